@@ -1,0 +1,23 @@
+#include "platform/Clock.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+void SystemClock::callLater(std::chrono::milliseconds duration, QObject* context,
+                            std::function<void()> fn) {
+    QTimer::singleShot(duration, context, std::move(fn));
+}
+
+SystemClock& SystemClock::shared() {
+    static SystemClock clock;
+    return clock;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/SystemLog.h"
+
+#include <QStringList>
+
+class FakeSystemLog final : public SystemLog {
+public:
+    void write(const QString& line) override { lines << line; }
+    QStringList lines;
+};

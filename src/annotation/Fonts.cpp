@@ -1,6 +1,7 @@
 #include "annotation/Fonts.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 #include <cmath>
 
 namespace {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+// The Secret Service (gnome-keyring, KWallet) on Linux, the login keychain on
+// macOS, through qtkeychain. There is deliberately no clear-text fallback: with
+// no store available, reads find nothing and writes fail.
+class QtKeychainSecretStore final : public SecretStore {
+public:
+    // Items are filed under `service`, each with its name as the key.
+    explicit QtKeychainSecretStore(QString service = QStringLiteral("Tavik"));
+
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<bool> write(QString name, QString secret) override;
+    QCoro::Task<bool> remove(QString name) override;
+
+    static QtKeychainSecretStore& shared();
+
+private:
+    QString m_service;
+};

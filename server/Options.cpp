@@ -1,0 +1,151 @@
+#include "Options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace {
+
+template <typename Number>
+std::optional<Number> parseNumber(const std::string& text, Number min, Number max) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min ||
+        value > max)
+        return std::nullopt;
+    return value;
+}
+
+// "host:port" or "[v6-address]:port".
+bool parseListen(const std::string& text, ServerOptions& options) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']')
+            return false;
+        host = host.substr(1, host.size() - 2);
+    }
+    const auto port = parseNumber<int>(text.substr(colon + 1), 0, 65535);
+    if (!port)
+        return false;
+    options.host = host;
+    options.port = *port;
+    return true;
+}
+
+bool isPrefix(const std::string& text) {
+    if (text.size() != 3)
+        return false;
+    for (const char c : text) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+Command invalid(std::string error) {
+    Command command;
+    command.error = std::move(error);
+    return command;
+}
+
+} // namespace
+
+Command parseCommandLine(const std::vector<std::string>& args) {
+    Command command;
+    command.kind = Command::Kind::serve;
+    std::size_t i = 0;
+    if (!args.empty() && args[0] == "block") {
+        command.kind = Command::Kind::block;
+        i = 1;
+    }
+
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            command.kind = Command::Kind::help;
+            return command;
+        }
+        if (command.kind == Command::Kind::block && arg.rfind("--", 0) != 0) {
+            if (!command.key.empty())
+                return invalid("block takes one key");
+            command.key = arg;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return invalid(arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected " + arg);
+        const std::string& value = args[++i];
+        ServerOptions& o = command.options;
+        const bool serving = command.kind == Command::Kind::serve;
+        if (arg == "--data") {
+            o.dataDir = value;
+        } else if (serving && arg == "--listen") {
+            if (!parseListen(value, o))
+                return invalid("--listen needs HOST:PORT");
+        } else if (serving && arg == "--cert") {
+            o.certFile = value;
+        } else if (serving && arg == "--key") {
+            o.keyFile = value;
+        } else if (serving && arg == "--public-url") {
+            o.publicUrl = value;
+            while (!o.publicUrl.empty() && o.publicUrl.back() == '/')
+                o.publicUrl.pop_back();
+            if (o.publicUrl.rfind("https://", 0) != 0 && o.publicUrl.rfind("http://", 0) != 0)
+                return invalid("--public-url needs an http(s) address");
+        } else if (serving && arg == "--max-bytes") {
+            const auto n = parseNumber<std::size_t>(value, 1, std::size_t(1) << 34);
+            if (!n)
+                return invalid("--max-bytes needs a positive number");
+            o.maxBytes = *n;
+        } else if (serving && arg == "--daily-limit") {
+            const auto n = parseNumber<long long>(value, 0, 1'000'000'000);
+            if (!n)
+                return invalid("--daily-limit needs a number");
+            o.dailyLimit = *n;
+        } else if (serving && arg == "--key-prefix") {
+            if (!isPrefix(value))
+                return invalid("--key-prefix needs three letters or digits");
+            o.keyPrefix = value;
+        } else {
+            return invalid("unknown option " + arg);
+        }
+    }
+
+    if (command.options.dataDir.empty())
+        return invalid("--data is required");
+    if (command.kind == Command::Kind::block && command.key.empty())
+        return invalid("block needs the device key");
+    if (command.kind == Command::Kind::serve &&
+        (command.options.certFile.empty() || command.options.keyFile.empty()))
+        return invalid("--cert and --key are required");
+    return command;
+}
+
+std::string usageText() {
+    return R"(Usage:
+  tavik-upload-server --listen 127.0.0.1:8443 --cert FILE --key FILE --data DIR
+                      [--public-url URL] [--max-bytes N] [--daily-limit N] [--key-prefix tvk]
+  tavik-upload-server block --data DIR KEY
+  tavik-upload-server --help
+
+The image service of Tavik, over HTTPS.
+  POST /api/register   gives a new device key
+  POST /api/upload     stores a PNG (Authorization: Bearer KEY) and answers its link
+  GET  /i/ID.png       serves a stored image
+
+Options:
+  --listen HOST:PORT   address to listen on (default 127.0.0.1:8443; port 0 picks a free one)
+  --cert FILE          PEM certificate chain of the server
+  --key FILE           PEM private key of the server
+  --data DIR           folder for the database and the images (created if missing)
+  --public-url URL     start of the links handed out (default https://HOST:PORT);
+                       links are URL/i/ID.png
+  --max-bytes N        largest accepted image in bytes (default 26214400)
+  --daily-limit N      uploads per device and UTC day (default 500; 0: no limit)
+  --key-prefix ABC     three-character start of every device key (default tvk)
+
+block --data DIR KEY   refuses every later upload made with that device key.
+)";
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Options.h"
+#include "Store.h"
+
+#include <memory>
+#include <string>
+
+namespace httplib {
+class SSLServer;
+struct Request;
+struct Response;
+}
+
+// The HTTPS front of the store: registration, upload and image links.
+class UploadService final {
+public:
+    // Throws std::runtime_error when the certificate, key or data folder is unusable.
+    explicit UploadService(ServerOptions options);
+    ~UploadService();
+
+    // Binds the listening socket; afterwards port() is the real port.
+    bool bind();
+    int port() const { return m_port; }
+    // The start of every link, without a trailing slash.
+    std::string publicUrl() const;
+    // Serves until stop(); false when it could not serve at all.
+    bool run();
+    void stop();
+
+private:
+    void registerDevice(const httplib::Request& request, httplib::Response& response);
+    void upload(const httplib::Request& request, httplib::Response& response);
+    void serveImage(const httplib::Request& request, httplib::Response& response);
+
+    ServerOptions m_options;
+    Store m_store;
+    std::unique_ptr<httplib::SSLServer> m_server;
+    int m_port = 0;
+};

@@ -1,0 +1,71 @@
+#include "Options.h"
+#include "Service.h"
+#include "Store.h"
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+int block(const Command& command) {
+    Store store(command.options.dataDir);
+    if (!store.block(command.key)) {
+        std::cerr << "tavik-upload-server: no device has that key\n";
+        return 1;
+    }
+    std::cout << "blocked\n";
+    return 0;
+}
+
+int serve(const ServerOptions& options) {
+    // SIGINT and SIGTERM are taken by one waiting thread, which stops the server
+    // cleanly; the worker threads inherit the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A client that hangs up mid-answer must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    UploadService service(options);
+    if (!service.bind()) {
+        std::cerr << "tavik-upload-server: cannot listen on " << options.host << ":" << options.port
+                  << "\n";
+        return 1;
+    }
+    std::thread([&service, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        service.stop();
+    }).detach();
+
+    std::cout << "tavik-upload-server: listening on " << service.publicUrl() << std::endl;
+    return service.run() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Command command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    try {
+        switch (command.kind) {
+        case Command::Kind::help:
+            std::cout << usageText();
+            return 0;
+        case Command::Kind::invalid:
+            std::cerr << "tavik-upload-server: " << command.error << "\n\n" << usageText();
+            return 2;
+        case Command::Kind::block:
+            return block(command);
+        case Command::Kind::serve:
+            return serve(command.options);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "tavik-upload-server: " << error.what() << "\n";
+        return 1;
+    }
+    return 1;
+}

@@ -1,0 +1,26 @@
+#include "upload/UploadError.h"
+
+UploadError UploadError::transport(QNetworkReply::NetworkError code, QString description) {
+    UploadError error(Kind::transport);
+    error.m_networkError = code;
+    error.m_transportDescription = std::move(description);
+    return error;
+}
+
+QString UploadError::description() const {
+    switch (m_kind) {
+    case Kind::server:
+        return QStringLiteral("Upload failed (HTTP %1)").arg(m_status);
+    case Kind::dailyLimit:
+        return QStringLiteral("Daily upload limit reached");
+    case Kind::blocked:
+        return QStringLiteral("Uploads are blocked for this computer");
+    case Kind::tooLarge:
+        return QStringLiteral("Image is too large to upload");
+    case Kind::badResponse:
+        return QStringLiteral("Server returned a bad link");
+    case Kind::transport:
+        return m_transportDescription;
+    }
+    return {};
+}

@@ -1,0 +1,126 @@
+#include "editor/EditorDrawing.h"
+
+#include "annotation/Fonts.h"
+#include "annotation/Geometry.h"
+#include "annotation/Rendering.h"
+#include "editor/SelectionGeometry.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QColor veilColor(0, 0, 0, qRound(0.45 * 255));
+const QColor handleOutline(0, 0, 0, qRound(0.5 * 255));
+const QColor outlineShade(0, 0, 0, qRound(0.6 * 255));
+const QColor sizeLabelBox(0, 0, 0, qRound(0.7 * 255));
+const QColor hintBox(0, 0, 0, qRound(0.6 * 255));
+
+void drawSelectedOutline(QPainter& p, const Annotation& mark) {
+    const QRectF box = insetRect(boundingRect(mark), -3, -3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(outlineShade, 1));
+    p.drawRoundedRect(box, 4, 4);
+    QPen dashed(Qt::white, 1);
+    dashed.setDashPattern({4, 3});
+    dashed.setDashOffset(0);
+    p.setPen(dashed);
+    p.drawRoundedRect(box, 4, 4);
+}
+
+void drawHandles(QPainter& p, const QRectF& selection) {
+    p.setPen(QPen(handleOutline, 1));
+    p.setBrush(Qt::white);
+    for (const SelectionHandle& handle : selectionHandles(selection))
+        p.drawRoundedRect(handle.square(), 2, 2);
+}
+
+void drawLabelBox(QPainter& p, QPointF topLeft, const QString& text, const QFont& font,
+                  QSizeF inset, double radius, const QColor& boxColor) {
+    const QSizeF size = measureText(text, font);
+    const QRectF box(topLeft, size + 2 * inset);
+    p.setPen(Qt::NoPen);
+    p.setBrush(boxColor);
+    p.drawRoundedRect(box, radius, radius);
+    p.setPen(Qt::white);
+    p.setFont(font);
+    p.drawText(topLeft + QPointF(inset.width(), inset.height() + QFontMetricsF(font).ascent()), text);
+}
+
+QFont sizeLabelFont() { return uiFont(11, QFont::Medium); }
+QFont hintFont() { return uiFont(15, QFont::Medium); }
+
+} // namespace
+
+QImage makeVeiledScreen(const QImage& screenImage) {
+    QImage veiled = screenImage.convertToFormat(QImage::Format_RGB32);
+    veiled.setDevicePixelRatio(screenImage.devicePixelRatio());
+    QPainter p(&veiled);
+    p.fillRect(QRectF(QPointF(0, 0), veiled.deviceIndependentSize()), veilColor);
+    return veiled;
+}
+
+QString sizeLabelText(const QRectF& selection) {
+    return QStringLiteral("%1 \u00d7 %2").arg(int(selection.width())).arg(int(selection.height()));
+}
+
+void drawSizeLabel(QPainter& p, const QRectF& selection) {
+    const QString text = sizeLabelText(selection);
+    const QSizeF size = measureText(text, sizeLabelFont());
+    QPointF topLeft(selection.left(), selection.top() - size.height() - 10);
+    if (topLeft.y() < 4)
+        topLeft = selection.topLeft() + QPointF(4, 4);
+    drawLabelBox(p, topLeft, text, sizeLabelFont(), {5, 2}, 4, sizeLabelBox);
+}
+
+void drawHint(QPainter& p, const QRectF& bounds) {
+    const QSizeF size = measureText(editorHintText, hintFont());
+    const QPointF topLeft(bounds.center().x() - size.width() / 2 - 14, bounds.height() * 0.18);
+    drawLabelBox(p, topLeft, editorHintText, hintFont(), {14, 7}, 10, hintBox);
+}
+
+void drawEditor(QPainter& p, const EditorScene& scene) {
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(scene.bounds, scene.veiledScreen);
+    const bool hasSelection =
+        scene.selection && scene.selection->width() > 0 && scene.selection->height() > 0;
+    if (!hasSelection) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        drawHint(p, scene.bounds);
+        p.restore();
+        return;
+    }
+
+    const QRectF selection = *scene.selection;
+    const double scale = scene.screenImage.devicePixelRatio();
+    p.drawImage(selection, scene.screenImage,
+                QRectF(selection.topLeft() * scale, selection.size() * scale));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    p.save();
+    p.setClipRect(selection);
+    QList<Annotation> visible;
+    visible.reserve(scene.annotations.size() + 1);
+    for (int i = 0; i < scene.annotations.size(); ++i)
+        if (i != scene.editingIndex)
+            visible.append(scene.annotations[i]);
+    if (scene.current)
+        visible.append(*scene.current);
+    drawMarks(p, visible, MarkCanvas{scene.screenImage, scene.bounds});
+    if (scene.selectedIndex && *scene.selectedIndex >= 0 &&
+        *scene.selectedIndex < scene.annotations.size() &&
+        scene.selectedIndex != scene.editingIndex && !scene.current)
+        drawSelectedOutline(p, scene.annotations[*scene.selectedIndex]);
+    p.restore();
+
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(insetRect(selection, -0.5, -0.5));
+    if (!scene.isSelecting)
+        drawHandles(p, selection);
+    drawSizeLabel(p, selection);
+    p.restore();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "annotation/Annotation.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <optional>
+
+class QPainter;
+
+// Everything the editor paints from, borrowed from the editor for one redraw.
+struct EditorScene {
+    const QImage& screenImage;  // the capture; devicePixelRatio = pixels per point
+    const QImage& veiledScreen; // the same with the veil already laid over it
+    QRectF bounds;
+    std::optional<QRectF> selection;
+    bool isSelecting = false;
+    const QList<Annotation>& annotations;
+    const Annotation* current = nullptr; // the mark being drawn, on top of the rest
+    std::optional<int> selectedIndex;
+    std::optional<int> editingIndex; // hidden: its open text field shows it instead
+};
+
+// The frozen screen under a veil is the same picture on every redraw, so it is
+// made once per capture; a redraw then copies it instead of blending the veil
+// over four megapixels again.
+QImage makeVeiledScreen(const QImage& screenImage);
+
+void drawEditor(QPainter& painter, const EditorScene& scene);
+void drawSizeLabel(QPainter& painter, const QRectF& selection);
+void drawHint(QPainter& painter, const QRectF& bounds);
+
+inline const QString editorHintText = QStringLiteral("Drag to select an area  \u00b7  Esc to cancel");
+QString sizeLabelText(const QRectF& selection);

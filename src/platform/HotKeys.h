@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+// System-wide hot keys. Keys are virtual key codes with the Carbon modifier
+// mask (see shortcuts/KeyCodes.h); each back-end translates them to its own
+// keyboard model.
+class HotKeys : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~HotKeys() override = default;
+
+    static constexpr int accepted = 0;
+    // Returned when the key has no place on the current keyboard at all.
+    static constexpr int unknownKey = -1;
+
+    // Takes the combination for the whole session under `id`, replacing any
+    // combination held under the same id. Returns `accepted`, or the
+    // platform's own status for a refusal (on X11 the X error code: 10,
+    // BadAccess, when another client holds the combination).
+    virtual int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) = 0;
+    // Releases the combination held under `id`, if any.
+    virtual void unregisterHotKey(quint32 id) = 0;
+
+    // Production wiring: start-up installs the back-end it chose once.
+    static void installShared(HotKeys* hotKeys);
+    static HotKeys& shared();
+
+Q_SIGNALS:
+    // A registered combination was pressed (not released), on the main thread.
+    void pressed(quint32 id);
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+// One physical display as the capture service sees it.
+struct CaptureDisplay {
+    quint32 id = 0;
+    // The name the windowing system gives it (a RandR monitor on X11); the
+    // same name QScreen::name() reports for it.
+    QString name;
+    // Its part of the whole desktop, in device pixels.
+    QRect pixelGeometry;
+    // Its size in points: pixels divided by the scale factor of its QScreen.
+    QSize pointSize;
+};
+
+struct ScreenCaptureError {
+    enum class Kind {
+        // The user or the system has not allowed screen capture.
+        permissionRefused,
+        other,
+    };
+    Kind kind = Kind::other;
+    // The platform's own description, shown to the user as it stands.
+    QString text;
+    int code = 0;
+
+    bool isPermissionRefused() const { return kind == Kind::permissionRefused; }
+};
+
+// Either an image or the reason there is none.
+struct ScreenCaptureResult {
+    QImage image;
+    std::optional<ScreenCaptureError> error;
+
+    bool ok() const { return !error.has_value(); }
+    static ScreenCaptureResult failure(ScreenCaptureError error) { return {{}, std::move(error)}; }
+};
+
+struct ScreenCaptureDisplays {
+    std::vector<CaptureDisplay> displays;
+    std::optional<ScreenCaptureError> error;
+};
+
+// Still images of the screen, without the pointer. All calls are made on the
+// main thread and their results arrive there.
+class ScreenCapture : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ScreenCapture() override = default;
+
+    // Whether capturing is allowed now; never asks the user.
+    virtual bool preflight() const = 0;
+    virtual QCoro::Task<ScreenCaptureDisplays> displays() = 0;
+    // The display a QScreen shows, if the service knows it.
+    virtual std::optional<quint32> displayIdFor(const QScreen& screen) const = 0;
+    // The whole display at `pixelSize`; an empty size means its own pixel size.
+    virtual QCoro::Task<ScreenCaptureResult> captureDisplay(quint32 displayId,
+                                                            QSize pixelSize = {}) = 0;
+    // A rectangle in the display's own pixels, relative to its top-left corner
+    // and clipped to it.
+    virtual QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) = 0;
+
+    // Production wiring: start-up installs the back-end it chose once.
+    static void installShared(ScreenCapture* capture);
+    static ScreenCapture& shared();
+};

@@ -1,0 +1,50 @@
+#include "shortcuts/HotKeyAction.h"
+
+#include "shortcuts/KeyCodes.h"
+
+QString rawValue(HotKeyAction action) {
+    switch (action) {
+    case HotKeyAction::captureArea:
+        return QStringLiteral("captureArea");
+    case HotKeyAction::captureFullScreen:
+        return QStringLiteral("captureFullScreen");
+    case HotKeyAction::captureScrolling:
+        return QStringLiteral("captureScrolling");
+    }
+    return {};
+}
+
+std::optional<HotKeyAction> hotKeyActionFromRawValue(const QString& raw) {
+    for (HotKeyAction action : allHotKeyActions) {
+        if (rawValue(action) == raw)
+            return action;
+    }
+    return std::nullopt;
+}
+
+QString title(HotKeyAction action) {
+    switch (action) {
+    case HotKeyAction::captureArea:
+        return QStringLiteral("Capture area");
+    case HotKeyAction::captureFullScreen:
+        return QStringLiteral("Capture full screen");
+    case HotKeyAction::captureScrolling:
+        return QStringLiteral("Scrolling capture");
+    }
+    return {};
+}
+
+quint32 hotKeyID(HotKeyAction action) { return quint32(indexOf(action)) + 1; }
+
+Shortcut defaultShortcut(HotKeyAction action) {
+    constexpr quint32 mask = CarbonModifier::command | CarbonModifier::shift;
+    switch (action) {
+    case HotKeyAction::captureArea:
+        return {VirtualKey::digit2, mask};
+    case HotKeyAction::captureFullScreen:
+        return {VirtualKey::digit1, mask};
+    case HotKeyAction::captureScrolling:
+        return {VirtualKey::digit6, mask};
+    }
+    return {};
+}

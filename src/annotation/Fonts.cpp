@@ -1,6 +1,7 @@
 #include "annotation/Fonts.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 
@@ -20,9 +21,17 @@ QString family() {
 } // namespace
 
 QFont uiFont(double size, QFont::Weight weight) {
+    // Fonts are asked for on every redraw; handing out copies of one QFont per size
+    // and weight lets Qt reuse the font engine it resolved the first time.
+    static QHash<QPair<int, int>, QFont> fonts;
+    const int pixels = std::max(1, int(std::lround(size)));
+    auto found = fonts.constFind({pixels, int(weight)});
+    if (found != fonts.cend())
+        return *found;
     QFont font(family());
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setPixelSize(pixels);
     font.setWeight(weight);
     font.setHintingPreference(QFont::PreferNoHinting);
+    fonts.insert({pixels, int(weight)}, font);
     return font;
 }

@@ -1,0 +1,142 @@
+// One full redraw of a 3840 x 2160-point editor with 50 marks (5 of them blur
+// areas), next to copying the captured image once, measured in the same run.
+#include "editor/EditorDrawing.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr QSizeF screenPoints(3840, 2160);
+
+QImage capture(double scale) {
+    QImage image((screenPoints * scale).toSize(), QImage::Format_RGB32);
+    std::mt19937 random(7);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(236, 236, 236));
+    for (int i = 0; i < 400; ++i) // windows, text-like runs
+        p.fillRect(QRect(random() % image.width(), random() % image.height(), 20 + random() % 400,
+                         4 + random() % 40),
+                   QColor::fromRgb(random() % 256, random() % 256, random() % 256));
+    return image;
+}
+
+QList<Annotation> fiftyMarks() {
+    QList<Annotation> marks;
+    std::mt19937 random(11);
+    auto point = [&] { return QPointF(200 + random() % 3400, 200 + random() % 1700); };
+    // Marks as people draw them: an arrow or a box is a few hundred points long.
+    auto near = [&](QPointF from) {
+        return from + QPointF(int(random() % 600) - 300, int(random() % 400) - 200);
+    };
+    for (int i = 0; i < 50; ++i) {
+        Annotation a;
+        a.color = QColor::fromHsv(int(random() % 360), 220, 230);
+        switch (i % 10) {
+        case 0:
+            a.tool = Tool::blur;
+            a.points = {point(), {}};
+            a.points[1] = a.points[0] + QPointF(300, 200);
+            break;
+        case 1: a.tool = Tool::arrow; a.points = {point()}; a.points << near(a.points[0]); break;
+        case 2: a.tool = Tool::line; a.points = {point()}; a.points << near(a.points[0]); break;
+        case 3:
+            a.tool = Tool::rectangle;
+            a.points = {point(), {}};
+            a.points[1] = a.points[0] + QPointF(400, 250);
+            break;
+        case 4:
+        case 5: {
+            a.tool = i % 10 == 4 ? Tool::pen : Tool::marker;
+            QPointF p = point();
+            for (int k = 0; k < 40; ++k, p += QPointF(6, (k % 7) - 3.0))
+                a.points << p;
+            break;
+        }
+        case 6:
+        case 7:
+            a.tool = Tool::text;
+            a.points = {point()};
+            a.text = QStringLiteral("Step %1: press here").arg(i);
+            a.fontSize = 18;
+            break;
+        default:
+            a.tool = Tool::counter;
+            a.points = {point()};
+            a.number = i;
+            break;
+        }
+        marks << a;
+    }
+    return marks;
+}
+
+void copyCapture(benchmark::State& state) {
+    const double scale = double(state.range(0));
+    const QImage source = capture(scale);
+    QImage target(source.size(), source.format());
+    for (auto _ : state) {
+        std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes()));
+        benchmark::DoNotOptimize(target.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void redraw(benchmark::State& state) {
+    const double scale = double(state.range(0));
+    QImage screen = capture(scale);
+    screen.setDevicePixelRatio(scale);
+    const QImage veiled = makeVeiledScreen(screen);
+    const QList<Annotation> marks = fiftyMarks();
+    QImage target(screen.size(), QImage::Format_ARGB32_Premultiplied); // a window's back buffer
+    target.setDevicePixelRatio(scale);
+    const EditorScene scene{
+        .screenImage = screen,
+        .veiledScreen = veiled,
+        .bounds = QRectF(QPointF(0, 0), screenPoints),
+        .selection = QRectF(100, 100, 3640, 1960),
+        .annotations = marks,
+        .selectedIndex = 3,
+    };
+    for (auto _ : state) {
+        QPainter p(&target);
+        drawEditor(p, scene);
+        p.end();
+        benchmark::ClobberMemory();
+    }
+}
+
+void redrawWithoutMarks(benchmark::State& state) {
+    const double scale = double(state.range(0));
+    QImage screen = capture(scale);
+    screen.setDevicePixelRatio(scale);
+    const QImage veiled = makeVeiledScreen(screen);
+    const QList<Annotation> marks;
+    QImage target(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(scale);
+    const EditorScene scene{.screenImage = screen, .veiledScreen = veiled,
+                            .bounds = QRectF(QPointF(0, 0), screenPoints),
+                            .selection = QRectF(100, 100, 3640, 1960), .annotations = marks};
+    for (auto _ : state) {
+        QPainter p(&target);
+        drawEditor(p, scene);
+    }
+}
+
+} // namespace
+
+BENCHMARK(copyCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(redraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(redrawWithoutMarks)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -132,6 +132,8 @@ std::string UploadService::publicUrl() const {
 
 bool UploadService::run() { return m_server->listen_after_bind(); }
 
+bool UploadService::isRunning() const { return m_server->is_running(); }
+
 void UploadService::stop() { m_server->stop(); }
 
 void UploadService::registerDevice(const httplib::Request&, httplib::Response& response) {

@@ -26,6 +26,8 @@ public:
     std::string publicUrl() const;
     // Serves until stop(); false when it could not serve at all.
     bool run();
+    bool isRunning() const;
+    // Ends run(); call it once isRunning() is true, earlier calls are lost.
     void stop();
 
 private:

@@ -2,6 +2,7 @@
 #include "Service.h"
 #include "Store.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -39,6 +40,9 @@ int serve(const ServerOptions& options) {
     std::thread([&service, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        // A signal that arrives while run() is still starting must not be lost.
+        while (!service.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         service.stop();
     }).detach();
 

@@ -1,0 +1,415 @@
+#include "UploadTestSupport.h"
+
+#include "Options.h"
+#include "Service.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+// The service in this process on a free port, served from a thread.
+class RunningService final {
+public:
+    RunningService(const TestCertificate& certificate, const QString& dataDir,
+                   ServerOptions options = {}) {
+        options.host = "127.0.0.1";
+        options.port = 0;
+        options.certFile = certificate.certFile().toStdString();
+        options.keyFile = certificate.keyFile().toStdString();
+        options.dataDir = dataDir.toStdString();
+        m_service = std::make_unique<UploadService>(options);
+        if (!m_service->bind())
+            return;
+        m_thread = std::thread([this] { m_service->run(); });
+        while (!m_service->isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_certFile = options.certFile;
+    }
+    ~RunningService() {
+        if (m_thread.joinable()) {
+            m_service->stop();
+            m_thread.join();
+        }
+    }
+
+    bool isRunning() const { return m_thread.joinable(); }
+    std::string publicUrl() const { return m_service->publicUrl(); }
+
+    std::unique_ptr<httplib::SSLClient> client() const {
+        auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_service->port());
+        client->set_ca_cert_path(m_certFile);
+        client->enable_server_certificate_verification(true);
+        client->set_url_encode(false);
+        return client;
+    }
+
+    std::string registerDevice() const {
+        const auto result = client()->Post("/api/register");
+        if (!result || result->status != 200)
+            return {};
+        const std::string& body = result->body; // {"key": "..."}
+        const auto start = body.find("\"key\": \"") + 8;
+        return body.substr(start, body.find('"', start) - start);
+    }
+
+    struct Upload {
+        int status = -1;
+        std::string id;
+        std::string url;
+    };
+    Upload upload(const std::string& key, const QByteArray& png, QSize size) const {
+        const httplib::Headers headers{{"Authorization", "Bearer " + key},
+                                       {"X-Tavik-Width", std::to_string(size.width())},
+                                       {"X-Tavik-Height", std::to_string(size.height())},
+                                       {"X-Tavik-Version", "test"}};
+        const auto result = client()->Post("/api/upload", headers, png.toStdString(), "image/png");
+        if (!result)
+            return {};
+        Upload upload{result->status, member(result->body, "id"), member(result->body, "url")};
+        return upload;
+    }
+
+    // The path part of a link, for the test's own client.
+    std::string pathOf(const std::string& url) const { return url.substr(publicUrl().size()); }
+
+private:
+    static std::string member(const std::string& json, const std::string& name) {
+        const std::string opening = "\"" + name + "\": \"";
+        const auto start = json.find(opening);
+        if (start == std::string::npos)
+            return {};
+        const auto valueStart = start + opening.size();
+        return json.substr(valueStart, json.find('"', valueStart) - valueStart);
+    }
+
+    std::unique_ptr<UploadService> m_service;
+    std::thread m_thread;
+    std::string m_certFile;
+};
+
+} // namespace
+
+class TestUploadServer : public QObject {
+    Q_OBJECT
+    TestCertificate m_certificate;
+    const QByteArray m_png = makePng({40, 30});
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_certificate.isValid()); }
+
+    void answersUploadsByStatus_data() {
+        QTest::addColumn<QString>("device");       // registered, none, unknown, basic, blocked
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("width");
+        QTest::addColumn<QByteArray>("height");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("earlierUploads");
+        QTest::addColumn<int>("status");
+        const QByteArray png = makePng({40, 30});
+        QByteArray oversized = png;
+        oversized.append(5000, '\0');
+        QTest::newRow("valid") << "registered" << QByteArray("image/png") << QByteArray("40")
+                               << QByteArray("30") << png << 0 << 200;
+        QTest::newRow("no authorization") << "none" << QByteArray("image/png") << QByteArray("40")
+                                          << QByteArray("30") << png << 0 << 401;
+        QTest::newRow("unknown key") << "unknown" << QByteArray("image/png") << QByteArray("40")
+                                     << QByteArray("30") << png << 0 << 401;
+        QTest::newRow("basic instead of bearer") << "basic" << QByteArray("image/png")
+                                                 << QByteArray("40") << QByteArray("30") << png
+                                                 << 0 << 401;
+        QTest::newRow("blocked device") << "blocked" << QByteArray("image/png") << QByteArray("40")
+                                        << QByteArray("30") << png << 0 << 403;
+        QTest::newRow("over the size limit") << "registered" << QByteArray("image/png")
+                                             << QByteArray("40") << QByteArray("30") << oversized
+                                             << 0 << 413;
+        QTest::newRow("not a png") << "registered" << QByteArray("image/png") << QByteArray("40")
+                                   << QByteArray("30") << QByteArray(200, 'x') << 0 << 400;
+        QTest::newRow("png cut before IHDR")
+            << "registered" << QByteArray("image/png") << QByteArray("40") << QByteArray("30")
+            << png.left(20) << 0 << 400;
+        QTest::newRow("content type jpeg") << "registered" << QByteArray("image/jpeg")
+                                           << QByteArray("40") << QByteArray("30") << png << 0
+                                           << 400;
+        QTest::newRow("width differs from IHDR") << "registered" << QByteArray("image/png")
+                                                 << QByteArray("41") << QByteArray("30") << png
+                                                 << 0 << 400;
+        QTest::newRow("height missing") << "registered" << QByteArray("image/png")
+                                        << QByteArray("40") << QByteArray() << png << 0 << 400;
+        QTest::newRow("width with a sign") << "registered" << QByteArray("image/png")
+                                           << QByteArray("+40") << QByteArray("30") << png << 0
+                                           << 400;
+        QTest::newRow("third upload of the day") << "registered" << QByteArray("image/png")
+                                                 << QByteArray("40") << QByteArray("30") << png
+                                                 << 2 << 429;
+    }
+    void answersUploadsByStatus() {
+        QFETCH(QString, device);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, width);
+        QFETCH(QByteArray, height);
+        QFETCH(QByteArray, body);
+        QFETCH(int, earlierUploads);
+        QFETCH(int, status);
+        QTemporaryDir data;
+        ServerOptions options;
+        options.maxBytes = 4096;
+        options.dailyLimit = 2;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        QVERIFY(m_png.size() < 4096);
+
+        const std::string key = service.registerDevice();
+        QVERIFY(key.size() > 3);
+        for (int i = 0; i < earlierUploads; ++i)
+            QCOMPARE(service.upload(key, m_png, {40, 30}).status, 200);
+        if (device == QLatin1String("blocked")) {
+            QVERIFY(Store(data.path().toStdString()).block(key));
+        }
+
+        httplib::Headers headers;
+        if (device == QLatin1String("registered") || device == QLatin1String("blocked"))
+            headers.emplace("Authorization", "Bearer " + key);
+        else if (device == QLatin1String("unknown"))
+            headers.emplace("Authorization", "Bearer tvkSomebodyElse");
+        else if (device == QLatin1String("basic"))
+            headers.emplace("Authorization", "Basic " + key);
+        if (!width.isNull())
+            headers.emplace("X-Tavik-Width", width.toStdString());
+        if (!height.isNull())
+            headers.emplace("X-Tavik-Height", height.toStdString());
+        const auto result =
+            service.client()->Post("/api/upload", headers, body.toStdString(), contentType.toStdString());
+
+        QVERIFY(result);
+        QCOMPARE(result->status, status);
+        if (status == 401)
+            QCOMPARE(result->get_header_value("WWW-Authenticate"), std::string("Bearer"));
+    }
+
+    void uploadedImageIsServedBackUnchanged() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.publicUrl = "https://img.example.org/shots";
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+
+        const auto upload = service.upload(service.registerDevice(), m_png, {40, 30});
+
+        QCOMPARE(upload.status, 200);
+        QCOMPARE(upload.url, "https://img.example.org/shots/i/" + upload.id + ".png");
+        const auto result = service.client()->Get("/i/" + upload.id + ".png");
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+        QCOMPARE(QByteArray::fromStdString(result->body), m_png);
+        QCOMPARE(result->get_header_value("Content-Type"), std::string("image/png"));
+        QCOMPARE(result->get_header_value("X-Content-Type-Options"), std::string("nosniff"));
+    }
+
+    void keysAreRandomPrefixedAndKeptOnlyAsHashes() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.keyPrefix = "xyz";
+        std::string first;
+        std::string second;
+        {
+            RunningService service(m_certificate, data.path(), options);
+            QVERIFY(service.isRunning());
+            first = service.registerDevice();
+            second = service.registerDevice();
+        }
+        QCOMPARE(first.substr(0, 3), std::string("xyz"));
+        QVERIFY(first.size() >= 3 + 43); // 256 random bits
+        QVERIFY(first != second);
+        for (const QString& name : QDir(data.path()).entryList(QDir::Files)) {
+            QFile file(QDir(data.path()).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(!bytes.contains(QByteArray::fromStdString(first)), qPrintable(name));
+            QVERIFY2(!bytes.contains(QByteArray::fromStdString(first.substr(3))), qPrintable(name));
+        }
+    }
+
+    void imageIdsCannotLeaveTheImageFolder_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("dot-dot slash encoded") << QByteArray("/i/..%2Fsecret.png");
+        QTest::newRow("two levels encoded") << QByteArray("/i/..%2F..%2Fsecret.png");
+        QTest::newRow("dots encoded") << QByteArray("/i/%2e%2e%2fsecret.png");
+        QTest::newRow("plain dot-dot") << QByteArray("/i/../secret.png");
+        QTest::newRow("backslash") << QByteArray("/i/..%5Csecret.png");
+        QTest::newRow("file planted in the image folder") << QByteArray("/i/planted.png");
+        QTest::newRow("id-shaped file not in the database")
+            << QByteArray("/i/0123456789abcdef0123456789abcdef.png");
+        QTest::newRow("nul byte") << QByteArray("/i/0123456789abcdef0123456789abcdef.png%00");
+    }
+    void imageIdsCannotLeaveTheImageFolder() {
+        QFETCH(QByteArray, path);
+        QTemporaryDir data;
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        for (const QString& planted :
+             {QStringLiteral("secret.png"), QStringLiteral("images/planted.png"),
+              QStringLiteral("images/0123456789abcdef0123456789abcdef.png")}) {
+            QFile file(QDir(data.path()).filePath(planted));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("SECRET");
+        }
+
+        const auto result = service.client()->Get(path.toStdString());
+
+        QVERIFY(result);
+        QCOMPARE(result->status, 404);
+        QVERIFY(result->body.find("SECRET") == std::string::npos);
+    }
+
+    void parallelUploadsAllLand() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.dailyLimit = 0;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        const std::string shared = service.registerDevice();
+
+        constexpr int threads = 8;
+        constexpr int perThread = 3;
+        std::vector<QByteArray> pngs;
+        for (int i = 0; i < threads * perThread; ++i)
+            pngs.push_back(makePng({40, 30}, i + 1));
+        std::vector<RunningService::Upload> results(pngs.size());
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                const std::string own = service.registerDevice();
+                for (int i = 0; i < perThread; ++i) {
+                    const int n = t * perThread + i;
+                    results[n] = service.upload(i % 2 ? own : shared, pngs[n], {40, 30});
+                }
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+
+        std::set<std::string> ids;
+        for (std::size_t n = 0; n < results.size(); ++n) {
+            QCOMPARE(results[n].status, 200);
+            ids.insert(results[n].id);
+            const auto served = service.client()->Get(service.pathOf(results[n].url));
+            QVERIFY(served);
+            QCOMPARE(QByteArray::fromStdString(served->body), pngs[n]);
+        }
+        QCOMPARE(ids.size(), results.size());
+    }
+
+    void parallelUploadsOfOneDeviceKeepTheDailyLimit() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.dailyLimit = 5;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        const std::string key = service.registerDevice();
+
+        std::vector<int> statuses(12);
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < statuses.size(); ++i)
+            workers.emplace_back([&, i] { statuses[i] = service.upload(key, m_png, {40, 30}).status; });
+        for (auto& worker : workers)
+            worker.join();
+
+        QCOMPARE(std::count(statuses.begin(), statuses.end(), 200), 5);
+        QCOMPARE(std::count(statuses.begin(), statuses.end(), 429), 7);
+    }
+
+    void restartKeepsDevicesAndImages() {
+        QTemporaryDir data;
+        std::string key;
+        std::string blockedKey;
+        RunningService::Upload earlier;
+        {
+            RunningService service(m_certificate, data.path());
+            QVERIFY(service.isRunning());
+            key = service.registerDevice();
+            blockedKey = service.registerDevice();
+            earlier = service.upload(key, m_png, {40, 30});
+            QCOMPARE(earlier.status, 200);
+        }
+        QVERIFY(Store(data.path().toStdString()).block(blockedKey));
+
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        const auto served = service.client()->Get("/i/" + earlier.id + ".png");
+        QVERIFY(served);
+        QCOMPARE(served->status, 200);
+        QCOMPARE(QByteArray::fromStdString(served->body), m_png);
+        QCOMPARE(service.upload(key, makePng({40, 30}, 3), {40, 30}).status, 200);
+        QCOMPARE(service.upload(blockedKey, m_png, {40, 30}).status, 403);
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("detail"); // public URL, key to block, or error
+        const QStringList tls{"--cert", "c.pem", "--key", "k.pem", "--data", "d"};
+        QTest::newRow("defaults") << tls << int(Command::Kind::serve) << "127.0.0.1:8443" << "";
+        QTest::newRow("every option")
+            << QStringList{"--listen", "0.0.0.0:443", "--public-url", "https://img.example/",
+                           "--max-bytes", "100", "--daily-limit", "3", "--key-prefix", "abc"} + tls
+            << int(Command::Kind::serve) << "0.0.0.0:443" << "https://img.example";
+        QTest::newRow("IPv6 listen") << QStringList{"--listen", "[::1]:8443"} + tls
+                                     << int(Command::Kind::serve) << "::1:8443" << "";
+        QTest::newRow("block") << QStringList{"block", "--data", "d", "tvkKey"}
+                               << int(Command::Kind::block) << "" << "tvkKey";
+        QTest::newRow("help") << QStringList{"--help"} << int(Command::Kind::help) << "" << "";
+        QTest::newRow("no certificate") << QStringList{"--data", "d"} << int(Command::Kind::invalid)
+                                        << "" << "--cert and --key are required";
+        QTest::newRow("port out of range") << QStringList{"--listen", "127.0.0.1:70000"} + tls
+                                           << int(Command::Kind::invalid) << ""
+                                           << "--listen needs HOST:PORT";
+        QTest::newRow("long prefix") << QStringList{"--key-prefix", "abcd"} + tls
+                                     << int(Command::Kind::invalid) << ""
+                                     << "--key-prefix needs three letters or digits";
+        QTest::newRow("block without key") << QStringList{"block", "--data", "d"}
+                                           << int(Command::Kind::invalid) << ""
+                                           << "block needs the device key";
+        QTest::newRow("unknown option") << QStringList{"--verbose", "1"} + tls
+                                        << int(Command::Kind::invalid) << ""
+                                        << "unknown option --verbose";
+    }
+    void commandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(int, kind);
+        QFETCH(QString, listen);
+        QFETCH(QString, detail);
+        std::vector<std::string> argv;
+        for (const QString& arg : args)
+            argv.push_back(arg.toStdString());
+
+        const Command command = parseCommandLine(argv);
+
+        QCOMPARE(int(command.kind), kind);
+        switch (command.kind) {
+        case Command::Kind::serve:
+            QCOMPARE(QString::fromStdString(command.options.host + ":" +
+                                            std::to_string(command.options.port)),
+                     listen);
+            QCOMPARE(QString::fromStdString(command.options.publicUrl), detail);
+            break;
+        case Command::Kind::block:
+            QCOMPARE(QString::fromStdString(command.key), detail);
+            break;
+        case Command::Kind::invalid:
+            QCOMPARE(QString::fromStdString(command.error), detail);
+            break;
+        case Command::Kind::help:
+            break;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadServer)
+#include "test_upload_server.moc"

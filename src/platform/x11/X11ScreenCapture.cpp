@@ -1,0 +1,354 @@
+#include "platform/x11/X11ScreenCapture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QString coreErrorName(int code) {
+    static const char* const names[] = {
+        nullptr,        "BadRequest", "BadValue",  "BadWindow",         "BadPixmap",
+        "BadAtom",      "BadCursor",  "BadFont",   "BadMatch",          "BadDrawable",
+        "BadAccess",    "BadAlloc",   "BadColor",  "BadGC",             "BadIDChoice",
+        "BadName",      "BadLength",  "BadImplementation"};
+    if (code > 0 && code < int(std::size(names)))
+        return QString::fromLatin1(names[code]);
+    return QStringLiteral("X error");
+}
+
+ScreenCaptureError xError(const xcb_generic_error_t* error, const char* request) {
+    return {ScreenCaptureError::Kind::other,
+            QStringLiteral("%1 failed: %2 (X error %3)")
+                .arg(QLatin1String(request), coreErrorName(error->error_code))
+                .arg(error->error_code),
+            error->error_code};
+}
+
+ScreenCaptureError failure(const QString& text, int code = 0) {
+    return {ScreenCaptureError::Kind::other, text, code};
+}
+
+// X pads nothing into the top byte of a 24-bit pixel that Qt could rely on;
+// RGB32 wants it opaque.
+void copyOpaque(const uchar* source, QImage& image) {
+    const auto* src = reinterpret_cast<const quint32*>(source);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* dst = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            dst[x] = src[x] | 0xff000000u;
+        src += image.width();
+    }
+}
+
+} // namespace
+
+struct X11ScreenCapture::Connection {
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    bool pixelFormatSupported = false;
+    bool hasRandr15 = false;
+
+    xcb_shm_seg_t segment = 0;
+    void* segmentMemory = nullptr;
+    std::size_t segmentSize = 0;
+
+    explicit Connection(Transport transport) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        Q_ASSERT_X(x11, "X11ScreenCapture", "needs the xcb platform");
+        connection = x11->connection();
+        screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        pixelFormatSupported = checkPixelFormat();
+        hasRandr15 = checkRandr();
+        if (transport == Transport::automatic)
+            attachSegment(std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4);
+    }
+
+    ~Connection() { detachSegment(); }
+
+    // Images are copied as 32-bit little-endian xRGB, the layout of every
+    // true-colour X server on these machines; anything else is refused.
+    bool checkPixelFormat() const {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+            return false;
+        if (screen->root_depth != 24 && screen->root_depth != 32)
+            return false;
+        bool bits32 = false;
+        for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+            if (it.data->depth == screen->root_depth)
+                bits32 = it.data->bits_per_pixel == 32;
+        }
+        if (!bits32)
+            return false;
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
+             xcb_depth_next(&depth)) {
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+                 xcb_visualtype_next(&visual)) {
+                if (visual.data->visual_id == screen->root_visual)
+                    return visual.data->red_mask == 0xff0000 &&
+                           visual.data->green_mask == 0xff00 && visual.data->blue_mask == 0xff;
+            }
+        }
+        return false;
+    }
+
+    bool checkRandr() const {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_randr_id);
+        if (!ext || !ext->present)
+            return false;
+        xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
+            connection, xcb_randr_query_version(connection, 1, 5), nullptr);
+        if (!version)
+            return false;
+        const bool ok = version->major_version > 1 ||
+                        (version->major_version == 1 && version->minor_version >= 5);
+        free(version);
+        return ok;
+    }
+
+    void attachSegment(std::size_t size) {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_shm_id);
+        if (!ext || !ext->present || size == 0)
+            return;
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0)
+            return;
+        void* memory = shmat(id, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(connection);
+        xcb_generic_error_t* error =
+            xcb_request_check(connection, xcb_shm_attach_checked(connection, seg, id, 0));
+        // Marked for removal now, so the segment goes with the last detach
+        // even if this process dies.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            // A server on another machine cannot see this memory.
+            free(error);
+            shmdt(memory);
+            return;
+        }
+        segment = seg;
+        segmentMemory = memory;
+        segmentSize = size;
+    }
+
+    void detachSegment() {
+        if (!segmentMemory)
+            return;
+        xcb_shm_detach(connection, segment);
+        xcb_flush(connection);
+        shmdt(segmentMemory);
+        segmentMemory = nullptr;
+        segmentSize = 0;
+    }
+
+    ScreenCaptureResult capture(const QRect& rect) {
+        if (!pixelFormatSupported)
+            return ScreenCaptureResult::failure(failure(
+                QStringLiteral("The X display uses a pixel format Tavik cannot read (depth %1).")
+                    .arg(screen->root_depth)));
+        const std::size_t needed = std::size_t(rect.width()) * rect.height() * 4;
+        if (segmentMemory && needed > segmentSize) {
+            // The root window grew (a monitor was added): one larger segment.
+            detachSegment();
+            attachSegment(std::max(needed, std::size_t(screen->width_in_pixels) *
+                                               screen->height_in_pixels * 4));
+        }
+        QImage image(rect.size(), QImage::Format_RGB32);
+        if (image.isNull())
+            return ScreenCaptureResult::failure(failure(QStringLiteral("Out of memory.")));
+
+        if (segmentMemory && needed <= segmentSize) {
+            xcb_generic_error_t* error = nullptr;
+            xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+                connection,
+                xcb_shm_get_image(connection, screen->root, qint16(rect.x()), qint16(rect.y()),
+                                  quint16(rect.width()), quint16(rect.height()), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+                &error);
+            if (!reply) {
+                ScreenCaptureResult result =
+                    ScreenCaptureResult::failure(xError(error, "ShmGetImage"));
+                free(error);
+                return result;
+            }
+            free(reply);
+            copyOpaque(static_cast<const uchar*>(segmentMemory), image);
+            return {image, std::nullopt};
+        }
+
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(rect.x()),
+                          qint16(rect.y()), quint16(rect.width()), quint16(rect.height()), ~0u),
+            &error);
+        if (!reply) {
+            ScreenCaptureResult result = ScreenCaptureResult::failure(xError(error, "GetImage"));
+            free(error);
+            return result;
+        }
+        if (std::size_t(xcb_get_image_data_length(reply)) < needed) {
+            free(reply);
+            return ScreenCaptureResult::failure(
+                failure(QStringLiteral("GetImage returned less data than asked for.")));
+        }
+        copyOpaque(xcb_get_image_data(reply), image);
+        free(reply);
+        return {image, std::nullopt};
+    }
+
+    QString atomName(xcb_atom_t atom) const {
+        xcb_get_atom_name_reply_t* reply =
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+        if (!reply)
+            return {};
+        const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply),
+                                               xcb_get_atom_name_name_length(reply));
+        free(reply);
+        return name;
+    }
+
+    QRect rootRect() const {
+        return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    }
+};
+
+namespace {
+
+// How X11 reports screens: the root window spans the whole desktop in device
+// pixels and each RandR monitor is a rectangle of it. Qt keeps a screen's
+// top-left corner in those pixels and divides only its size by the scale
+// factor, so a QScreen is found again by its name, else by its corner and
+// scaled size.
+const QScreen* screenShowing(const CaptureDisplay& display) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        if (!display.name.isEmpty() && screen->name() == display.name)
+            return screen;
+    }
+    for (const QScreen* screen : screens) {
+        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio())
+                                 .toSize();
+        if (screen->geometry().topLeft() == display.pixelGeometry.topLeft() &&
+            pixels == display.pixelGeometry.size())
+            return screen;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+X11ScreenCapture::X11ScreenCapture(Transport transport, QObject* parent)
+    : ScreenCapture(parent), m_x(std::make_unique<Connection>(transport)) {}
+
+X11ScreenCapture::~X11ScreenCapture() = default;
+
+bool X11ScreenCapture::usesSharedMemory() const { return m_x->segmentMemory != nullptr; }
+
+ScreenCaptureDisplays X11ScreenCapture::currentDisplays() const {
+    ScreenCaptureDisplays result;
+    if (m_x->hasRandr15) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
+            m_x->connection, xcb_randr_get_monitors(m_x->connection, m_x->screen->root, 1),
+            &error);
+        if (!reply) {
+            result.error = xError(error, "RRGetMonitors");
+            free(error);
+            return result;
+        }
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            CaptureDisplay display;
+            // The name atom is unique among the monitors of a session.
+            display.id = it.data->name;
+            display.name = m_x->atomName(it.data->name);
+            display.pixelGeometry = QRect(it.data->x, it.data->y, it.data->width, it.data->height)
+                                        .intersected(m_x->rootRect());
+            if (!display.pixelGeometry.isEmpty())
+                result.displays.push_back(display);
+        }
+        free(reply);
+    }
+    if (result.displays.empty()) {
+        // No RandR 1.5 (or no monitor defined): the root window is the display.
+        CaptureDisplay display;
+        display.id = 0;
+        display.pixelGeometry = m_x->rootRect();
+        result.displays.push_back(display);
+    }
+    for (CaptureDisplay& display : result.displays) {
+        const QScreen* screen = screenShowing(display);
+        const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
+        display.pointSize = QSize(int(display.pixelGeometry.width() / scale),
+                                  int(display.pixelGeometry.height() / scale));
+        if (display.name.isEmpty() && screen)
+            display.name = screen->name();
+    }
+    return result;
+}
+
+QCoro::Task<ScreenCaptureDisplays> X11ScreenCapture::displays() { co_return currentDisplays(); }
+
+std::optional<quint32> X11ScreenCapture::displayIdFor(const QScreen& screen) const {
+    const ScreenCaptureDisplays listed = currentDisplays();
+    for (const CaptureDisplay& display : listed.displays) {
+        if (screenShowing(display) == &screen)
+            return display.id;
+    }
+    return std::nullopt;
+}
+
+ScreenCaptureResult X11ScreenCapture::captureRootRect(const QRect& rootRect) {
+    const QRect rect = rootRect.intersected(m_x->rootRect());
+    if (rect.isEmpty())
+        return ScreenCaptureResult::failure(
+            failure(QStringLiteral("The area to capture lies outside the screen.")));
+    return m_x->capture(rect);
+}
+
+QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureDisplay(quint32 displayId,
+                                                                  QSize pixelSize) {
+    const ScreenCaptureDisplays listed = currentDisplays();
+    if (listed.error)
+        co_return ScreenCaptureResult::failure(*listed.error);
+    const auto display = std::find_if(listed.displays.begin(), listed.displays.end(),
+                                      [&](const CaptureDisplay& d) { return d.id == displayId; });
+    if (display == listed.displays.end())
+        co_return ScreenCaptureResult::failure(
+            failure(QStringLiteral("The display to capture is no longer connected.")));
+    ScreenCaptureResult result = captureRootRect(display->pixelGeometry);
+    if (result.ok() && !pixelSize.isEmpty() && pixelSize != result.image.size())
+        result.image =
+            result.image.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    co_return result;
+}
+
+QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureRect(quint32 displayId,
+                                                               QRect pixelRect) {
+    const ScreenCaptureDisplays listed = currentDisplays();
+    if (listed.error)
+        co_return ScreenCaptureResult::failure(*listed.error);
+    const auto display = std::find_if(listed.displays.begin(), listed.displays.end(),
+                                      [&](const CaptureDisplay& d) { return d.id == displayId; });
+    if (display == listed.displays.end())
+        co_return ScreenCaptureResult::failure(
+            failure(QStringLiteral("The display to capture is no longer connected.")));
+    const QRect onDisplay =
+        pixelRect.intersected(QRect(QPoint(0, 0), display->pixelGeometry.size()));
+    co_return captureRootRect(onDisplay.translated(display->pixelGeometry.topLeft()));
+}

@@ -4,7 +4,7 @@
 #include "editor/EditorDrawing.h"
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -24,11 +24,17 @@ EditorView::EditorView(QSizeF size, QImage image, double scale, QWidget* parent)
     m_screenImage = m_image;
     m_screenImage.setDevicePixelRatio(m_image.width() / size.width());
     m_veiledScreen = makeVeiledScreen(m_screenImage);
+    m_textColor = m_marks.color;
     resize(size.toSize());
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+}
+
+EditorView::~EditorView() {
+    if (m_cursorHidden)
+        QApplication::restoreOverrideCursor();
 }
 
 void EditorView::setSelection(std::optional<QRectF> selection) {
@@ -37,33 +43,15 @@ void EditorView::setSelection(std::optional<QRectF> selection) {
 }
 
 void EditorView::setAnnotations(QList<Annotation> annotations) {
-    m_annotations = std::move(annotations);
+    m_marks.setAnnotations(std::move(annotations));
     update();
-}
-
-void EditorView::showToolbar() {
-    m_toolbarShown = true;
-    positionToolbar();
-}
-
-void EditorView::hideToolbar() { m_toolbarShown = false; }
-
-void EditorView::positionToolbar() {}
-
-std::optional<int> EditorView::annotationIndexAt(QPointF p) const {
-    for (int i = int(m_annotations.size()) - 1; i >= 0; --i)
-        if (i != m_editingIndex && hits(m_annotations[i], p))
-            return i;
-    return std::nullopt;
 }
 
 QPointF EditorView::clampedPoint(const QMouseEvent* event) const {
     return clampToBounds(event->position(), bounds());
 }
 
-bool EditorView::isSelectionDrag() const {
-    return m_drag == Drag::selecting || m_drag == Drag::resizing || m_drag == Drag::movingSelection;
-}
+bool EditorView::isSelectionDrag() const { return m_drag != Drag::none; }
 
 std::optional<Edges> EditorView::handleEdgesAt(QPointF p) const {
     if (!m_selection || isSelectionDrag())
@@ -72,9 +60,14 @@ std::optional<Edges> EditorView::handleEdgesAt(QPointF p) const {
 }
 
 void EditorView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return;
-    press(clampedPoint(event), event);
+    if (event->button() == Qt::LeftButton)
+        press(clampedPoint(event), 1);
+}
+
+// Qt sends the second press of a double click as its own event type.
+void EditorView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        press(clampedPoint(event), 2);
 }
 
 void EditorView::mouseMoveEvent(QMouseEvent* event) {
@@ -85,12 +78,13 @@ void EditorView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void EditorView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return;
-    release(clampedPoint(event));
+    if (event->button() == Qt::LeftButton)
+        release(clampedPoint(event));
 }
 
-void EditorView::press(QPointF p, QMouseEvent*) {
+void EditorView::leaveEvent(QEvent*) { showCursorAfterDrawing(); }
+
+void EditorView::press(QPointF p, int clickCount) {
     commitTextEditing();
     if (m_selection && !isSelectionDrag()) {
         if (const auto edges = handleEdgesAt(p)) {
@@ -107,16 +101,41 @@ void EditorView::press(QPointF p, QMouseEvent*) {
             setCursor(Qt::ClosedHandCursor);
             return;
         }
-        if (rectContains(*m_selection, p))
-            return; // marks are picked and drawn here
+        if (rectContains(*m_selection, p)) {
+            markPress(p, clickCount);
+            return;
+        }
     }
     // Once there are marks the selection can only be resized or moved.
-    if (!m_annotations.isEmpty())
+    if (!annotations().isEmpty())
         return;
     hideToolbar();
     m_drag = Drag::selecting;
     m_dragStart = p;
     m_selection = QRectF(p, QSizeF(0, 0));
+    update();
+}
+
+void EditorView::markPress(QPointF p, int clickCount) {
+    switch (m_marks.press(p, clickCount)) {
+    case MarkEditing::PressResult::reeditText:
+        beginEditingExistingText(*m_marks.selectedIndex());
+        break;
+    case MarkEditing::PressResult::pickedMark:
+        setCursor(Qt::ClosedHandCursor);
+        break;
+    case MarkEditing::PressResult::openText:
+        beginTextEditing(QString(), m_marks.color, p, m_marks.fontSize);
+        break;
+    case MarkEditing::PressResult::startedMark:
+        if (m_marks.tool == Tool::arrow || m_marks.tool == Tool::line ||
+            m_marks.tool == Tool::rectangle)
+            hideCursorForDrawing();
+        break;
+    case MarkEditing::PressResult::nothing:
+        break;
+    }
+    refreshToolbarState();
     update();
 }
 
@@ -129,6 +148,8 @@ void EditorView::drag(QPointF p) {
         positionToolbar();
     } else if (m_drag == Drag::selecting && m_dragStart) {
         m_selection = normalizedRect(*m_dragStart, p);
+    } else {
+        m_marks.drag(p);
     }
     update();
 }
@@ -140,7 +161,7 @@ void EditorView::release(QPointF p) {
         if (m_selection && !isUsableSelection(*m_selection))
             m_selection = m_selectionAtDragStart;
         positionToolbar();
-    } else if (m_drag != Drag::movingMark) {
+    } else if (!m_marks.isMovingMark()) {
         if (m_drag == Drag::selecting) {
             m_drag = Drag::none;
             if (m_selection && isUsableSelection(*m_selection)) {
@@ -152,19 +173,38 @@ void EditorView::release(QPointF p) {
             } else {
                 m_selection.reset();
             }
+        } else if (m_marks.isDrawing()) {
+            showCursorAfterDrawing();
+            if (m_marks.releaseDrawing())
+                refreshToolbarState();
         }
         update();
         return;
     } else {
-        m_drag = Drag::none;
-        m_movingIndex.reset();
+        m_marks.endMove();
     }
     updateCursor(p);
     update();
 }
 
+void EditorView::hideCursorForDrawing() {
+    if (m_cursorHidden)
+        return;
+    QApplication::setOverrideCursor(Qt::BlankCursor);
+    m_cursorHidden = true;
+}
+
+void EditorView::showCursorAfterDrawing() {
+    if (!m_cursorHidden)
+        return;
+    QApplication::restoreOverrideCursor();
+    m_cursorHidden = false;
+}
+
 void EditorView::updateCursor(QPointF p) {
-    if (const auto edges = handleEdgesAt(p)) {
+    if (m_toolbar && m_toolbar->isVisible() && m_toolbar->geometry().contains(p.toPoint())) {
+        setCursor(Qt::ArrowCursor);
+    } else if (const auto edges = handleEdgesAt(p)) {
         if (*edges == Edges(Edge::left) || *edges == Edges(Edge::right))
             setCursor(Qt::SizeHorCursor);
         else if (*edges == Edges(Edge::top) || *edges == Edges(Edge::bottom))
@@ -192,20 +232,73 @@ void EditorView::requestScrollCapture() {
     QApplication::beep();
 }
 
-void EditorView::commitTextEditing() {}
+void EditorView::selectTool(Tool tool) {
+    commitTextEditing();
+    m_marks.tool = tool;
+    refreshToolbarState();
+}
+
+void EditorView::applyColor(const QColor& color) {
+    m_marks.color = color;
+    if (m_textField) {
+        QPalette palette = m_textField->palette();
+        palette.setColor(QPalette::Text, color);
+        m_textField->setPalette(palette);
+        m_textColor = color;
+    } else {
+        m_marks.applyColor(color);
+        update();
+    }
+    refreshToolbarState();
+}
+
+void EditorView::applyLineWidth(double width) {
+    if (m_textField) {
+        m_marks.lineWidth = width;
+        return;
+    }
+    m_marks.applyLineWidth(width);
+    update();
+}
+
+void EditorView::applySizeValue(double v) {
+    applyLineWidth(v);
+    applyFontSize(2 * v + 10);
+}
+
+void EditorView::undo() {
+    if (!m_marks.undo()) {
+        QApplication::beep();
+        return;
+    }
+    refreshToolbarState();
+    update();
+}
+
+void EditorView::redo() {
+    if (!m_marks.redo()) {
+        QApplication::beep();
+        return;
+    }
+    refreshToolbarState();
+    update();
+}
+
+void EditorView::deleteSelectedMark() {
+    if (m_textField || !m_marks.deleteSelectedMark()) {
+        QApplication::beep();
+        return;
+    }
+    refreshToolbarState();
+    update();
+}
 
 void EditorView::finish() {
     if (onFinish)
         onFinish();
 }
 
-void EditorView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        finish();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
+void EditorView::cancel() { finish(); }
 
 void EditorView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -215,9 +308,9 @@ void EditorView::paintEvent(QPaintEvent*) {
                             .bounds = bounds(),
                             .selection = m_selection,
                             .isSelecting = isSelecting(),
-                            .annotations = m_annotations,
-                            .current = m_current ? &*m_current : nullptr,
-                            .selectedIndex = m_selectedIndex,
-                            .editingIndex = m_editingIndex,
+                            .annotations = annotations(),
+                            .current = current() ? &*current() : nullptr,
+                            .selectedIndex = m_marks.selectedIndex(),
+                            .editingIndex = m_marks.editingIndex,
                         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotation/Annotation.h"
+#include "editor/MarkEditing.h"
 #include "editor/SelectionGeometry.h"
 
 #include <QImage>
@@ -8,7 +9,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
+
+class QLineEdit;
+class ClosureButton;
+class ClosureSlider;
+class ColorStripView;
+class EditorOutputs;
 
 // The full-screen capture editor: the frozen screen, the selection with its
 // handles, and the marks drawn inside it. Coordinates are points with the origin
@@ -18,6 +26,7 @@ class EditorView final : public QWidget {
 public:
     // `size` is the screen's size in points, `image` the capture in pixels.
     EditorView(QSizeF size, QImage image, double scale, QWidget* parent = nullptr);
+    ~EditorView() override;
 
     std::function<void()> onFinish;
     std::function<void(QRect)> onScrollCapture;
@@ -33,45 +42,87 @@ public:
     std::optional<QRectF> selection() const { return m_selection; }
     void setSelection(std::optional<QRectF> selection);
 
-    const QList<Annotation>& annotations() const { return m_annotations; }
+    // Marks, history and style.
+    const MarkEditing& marks() const { return m_marks; }
+    const QList<Annotation>& annotations() const { return m_marks.annotations(); }
     void setAnnotations(QList<Annotation> annotations);
-    const std::optional<Annotation>& current() const { return m_current; }
-    std::optional<int> selectedIndex() const { return m_selectedIndex; }
-    std::optional<int> editingIndex() const { return m_editingIndex; }
+    const std::optional<Annotation>& current() const { return m_marks.current(); }
+    std::optional<int> selectedIndex() const { return m_marks.selectedIndex(); }
+    std::optional<int> editingIndex() const { return m_marks.editingIndex; }
+    std::optional<int> movingIndex() const { return m_marks.movingIndex(); }
+    std::optional<int> annotationIndexAt(QPointF p) const { return m_marks.annotationIndexAt(p); }
+    bool isCursorHidden() const { return m_cursorHidden; }
+
+    void selectTool(Tool tool);
+    void applyColor(const QColor& color);
+    void applyLineWidth(double width);
+    void applyFontSize(double size);
+    // The size slider: line width v and font size 2v + 10.
+    void applySizeValue(double v);
+    void beginStyleGesture() { m_marks.beginStyleGesture(); }
+    double currentSizeValue() const { return m_marks.currentSizeValue(); }
+    void undo();
+    void redo();
+    void deleteSelectedMark();
+
+    // The in-place text field.
+    QLineEdit* textField() const { return m_textField; }
+    void beginTextEditing(const QString& text, const QColor& color, QPointF point, double fontSize);
+    void beginEditingExistingText(int index);
+    void commitTextEditing();
+    void cancelTextEditing();
+
+    // The editor's keys; true when the key was used (and must go no further).
+    bool handleKeyEvent(QKeyEvent* event);
 
     // The drags exclude each other; these name the one in progress.
     bool isSelecting() const { return m_drag == Drag::selecting; }
     bool isMovingSelection() const { return m_drag == Drag::movingSelection; }
     Edges resizeEdges() const { return m_drag == Drag::resizing ? m_resizeEdges : Edges(); }
-    std::optional<int> movingIndex() const { return m_movingIndex; }
 
-    bool isToolbarShown() const { return m_toolbarShown; }
+    // Output actions: each commits an open text field, renders, and ends the editor.
+    void setOutputs(EditorOutputs* outputs) { m_outputs = outputs; }
+    void copyImageAndFinish();
+    void copyLinkAndFinish();
+    void saveAndFinish();
+    void cancel();
+
+    // The toolbar beside the selection.
+    QWidget* toolbar() const;
+    bool isToolbarShown() const;
     void showToolbar();
     void hideToolbar();
     void positionToolbar();
+    void refreshToolbarState();
 
-    // The topmost mark under p, leaving out the one being re-edited.
-    std::optional<int> annotationIndexAt(QPointF p) const;
     void requestScrollCapture();
     void updateCursor(QPointF p);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Drag { none, selecting, resizing, movingSelection, movingMark, drawingMark };
+    enum class Drag { none, selecting, resizing, movingSelection };
 
     QPointF clampedPoint(const QMouseEvent* event) const;
     std::optional<Edges> handleEdgesAt(QPointF p) const;
     bool isSelectionDrag() const;
-    void press(QPointF p, QMouseEvent* event);
+    void press(QPointF p, int clickCount);
     void drag(QPointF p);
     void release(QPointF p);
-    void commitTextEditing();
+    void markPress(QPointF p, int clickCount);
+    void hideCursorForDrawing();
+    void showCursorAfterDrawing();
+    void fitTextField();
+    void closeTextField();
+    void buildToolbar();
     void finish();
 
     QSizeF m_size;
@@ -87,11 +138,18 @@ private:
     QRectF m_selectionAtDragStart;
     QPointF m_dragAnchor;
 
-    QList<Annotation> m_annotations;
-    std::optional<Annotation> m_current;
-    std::optional<int> m_movingIndex;
-    std::optional<int> m_selectedIndex;
-    std::optional<int> m_editingIndex;
+    MarkEditing m_marks;
+    bool m_cursorHidden = false;
 
-    bool m_toolbarShown = false;
+    QLineEdit* m_textField = nullptr;
+    QPointF m_textOrigin;
+    QColor m_textColor;
+    double m_textFontSize = 18;
+
+    QWidget* m_toolbar = nullptr;
+    std::map<Tool, ClosureButton*> m_toolButtons;
+    ColorStripView* m_colorStrip = nullptr;
+    ClosureSlider* m_sizeSlider = nullptr;
+
+    EditorOutputs* m_outputs = nullptr;
 };

@@ -12,20 +12,15 @@ namespace {
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += c;
-            }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
         }
     }
     return out + "\"";
@@ -59,10 +54,14 @@ std::string bearerKey(const httplib::Request& request) {
 // Texts for the answers that the library gives before any handler runs.
 std::string reason(int status) {
     switch (status) {
-    case 400: return "bad request";
-    case 404: return "not found";
-    case 413: return "image too large";
-    default: return "request failed";
+    case 400:
+        return "bad request";
+    case 404:
+        return "not found";
+    case 413:
+        return "image too large";
+    default:
+        return "request failed";
     }
 }
 
@@ -101,14 +100,14 @@ UploadService::UploadService(ServerOptions options)
             reader([](const char*, std::size_t) { return true; });
         registerDevice(request, response);
     });
-    m_server->Post("/api/upload", [this](const httplib::Request& request,
-                                         httplib::Response& response) {
-        upload(request, response);
-    });
-    m_server->Get(R"(/i/([^/]+)\.png)", [this](const httplib::Request& request,
-                                               httplib::Response& response) {
-        serveImage(request, response);
-    });
+    m_server->Post("/api/upload",
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       upload(request, response);
+                   });
+    m_server->Get(R"(/i/([^/]+)\.png)",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      serveImage(request, response);
+                  });
 }
 
 UploadService::~UploadService() = default;
@@ -130,11 +129,17 @@ std::string UploadService::publicUrl() const {
            std::to_string(m_port);
 }
 
-bool UploadService::run() { return m_server->listen_after_bind(); }
+bool UploadService::run() {
+    return m_server->listen_after_bind();
+}
 
-bool UploadService::isRunning() const { return m_server->is_running(); }
+bool UploadService::isRunning() const {
+    return m_server->is_running();
+}
 
-void UploadService::stop() { m_server->stop(); }
+void UploadService::stop() {
+    m_server->stop();
+}
 
 void UploadService::registerDevice(const httplib::Request&, httplib::Response& response) {
     const std::string key = m_store.registerDevice(m_options.keyPrefix);

@@ -10,7 +10,7 @@ namespace httplib {
 class SSLServer;
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 // The HTTPS front of the store: registration, upload and image links.
 class UploadService final {

@@ -135,7 +135,9 @@ Store::Store(std::filesystem::path dataDir) : m_dataDir(std::move(dataDir)) {
     exec("CREATE INDEX IF NOT EXISTS images_by_device_day ON images (key_hash, day)");
 }
 
-Store::~Store() { sqlite3_close(m_db); }
+Store::~Store() {
+    sqlite3_close(m_db);
+}
 
 void Store::exec(const char* sql) {
     char* message = nullptr;
@@ -167,7 +169,9 @@ Store::Device Store::device(const std::string& key) {
 
 bool Store::block(const std::string& key) {
     const std::lock_guard lock(m_mutex);
-    Statement(m_db, "UPDATE devices SET blocked = 1 WHERE key_hash = ?1").bind(1, sha256Hex(key)).step();
+    Statement(m_db, "UPDATE devices SET blocked = 1 WHERE key_hash = ?1")
+        .bind(1, sha256Hex(key))
+        .step();
     return sqlite3_changes(m_db) > 0;
 }
 

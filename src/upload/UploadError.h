@@ -40,9 +40,11 @@ private:
 };
 
 // A value or the reason there is none.
-template <typename T>
-class UploadOutcome final {
+template <typename T> class UploadOutcome final {
 public:
+    // Only for code that needs a placeholder (QCoro::waitFor): reads as a
+    // failure that got no answer.
+    UploadOutcome() : m_value(UploadError::server(-1)) {}
     UploadOutcome(T value) : m_value(std::move(value)) {}
     UploadOutcome(UploadError error) : m_value(std::move(error)) {}
 

@@ -155,9 +155,8 @@ QCoro::Task<DeviceKeyResult> Uploader::registerDevice() {
     co_return UploadError::server(status);
 }
 
-QCoro::Task<UploadOutcome<Uploader::Answer>> Uploader::sendUpload(const QByteArray& png,
-                                                                  QSize pixelSize,
-                                                                  const QString& key) {
+QCoro::Task<UploadOutcome<Uploader::Answer>>
+Uploader::sendUpload(const QByteArray& png, QSize pixelSize, const QString& key) {
     QNetworkRequest upload = request(QStringLiteral("api/upload"), m_timeouts.upload);
     upload.setRawHeader("Content-Type", "image/png");
     upload.setRawHeader("Authorization", "Bearer " + key.toUtf8());

@@ -85,8 +85,9 @@ QString ScriptedResponder::Request::header(const std::string& name) const {
 }
 
 ScriptedResponder::ScriptedResponder(const TestCertificate& certificate)
-    : m_server(std::make_unique<httplib::SSLServer>(certificate.certFile().toLocal8Bit().constData(),
-                                                    certificate.keyFile().toLocal8Bit().constData())) {
+    : m_server(
+          std::make_unique<httplib::SSLServer>(certificate.certFile().toLocal8Bit().constData(),
+                                               certificate.keyFile().toLocal8Bit().constData())) {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         Request recorded{request.path, {}, request.body};
         for (const auto& [name, value] : request.headers)

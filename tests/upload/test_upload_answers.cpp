@@ -11,13 +11,15 @@ private Q_SLOTS:
     void statusesMapToOutcomes_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("link");      // empty when the outcome is an error
+        QTest::addColumn<QString>("link"); // empty when the outcome is an error
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("fallback");
-        const QByteArray ok = "{\"id\": \"x\", \"url\": \"https://img.example/i/x.png\", \"extra\": 1}";
-        QTest::newRow("200 with id and url") << 200 << ok << "https://img.example/i/x.png" << 0
-                                             << "" << "";
+        const QByteArray ok =
+            "{\"id\": \"x\", \"url\": \"https://img.example/i/x.png\", \"extra\": 1}";
+        QTest::newRow("200 with id and url")
+            << 200 << ok << "https://img.example/i/x.png" << 0 << ""
+            << "";
         QTest::newRow("403") << 403 << ok << "" << int(Kind::blocked)
                              << "Uploads are blocked for this computer"
                              << "Uploads are blocked for this computer — image copied instead";
@@ -27,14 +29,14 @@ private Q_SLOTS:
         QTest::newRow("429") << 429 << QByteArray() << "" << int(Kind::dailyLimit)
                              << "Daily upload limit reached"
                              << "Daily upload limit reached — image copied instead";
-        QTest::newRow("401 after the re-registration") << 401 << QByteArray() << "" << int(Kind::server)
-                                                       << "Upload failed (HTTP 401)"
-                                                       << "Upload failed — image copied instead";
+        QTest::newRow("401 after the re-registration")
+            << 401 << QByteArray() << "" << int(Kind::server) << "Upload failed (HTTP 401)"
+            << "Upload failed — image copied instead";
         QTest::newRow("500") << 500 << ok << "" << int(Kind::server) << "Upload failed (HTTP 500)"
                              << "Upload failed — image copied instead";
-        QTest::newRow("201 is not 200") << 201 << ok << "" << int(Kind::server)
-                                        << "Upload failed (HTTP 201)"
-                                        << "Upload failed — image copied instead";
+        QTest::newRow("201 is not 200")
+            << 201 << ok << "" << int(Kind::server) << "Upload failed (HTTP 201)"
+            << "Upload failed — image copied instead";
         QTest::newRow("not HTTP") << -1 << QByteArray() << "" << int(Kind::server)
                                   << "Upload failed (HTTP -1)"
                                   << "Upload failed — image copied instead";
@@ -45,10 +47,10 @@ private Q_SLOTS:
         QTest::newRow("200 without url") << 200 << QByteArray(R"({"id": "x"})") << ""
                                          << int(Kind::badResponse) << "Server returned a bad link"
                                          << "Upload failed — image copied instead";
-        QTest::newRow("200 with a JSON array") << 200 << QByteArray("[1, 2]") << ""
-                                               << int(Kind::badResponse)
-                                               << "Server returned a bad link"
-                                               << "Upload failed — image copied instead";
+        QTest::newRow("200 with a JSON array")
+            << 200 << QByteArray("[1, 2]") << "" << int(Kind::badResponse)
+            << "Server returned a bad link"
+            << "Upload failed — image copied instead";
     }
     void statusesMapToOutcomes() {
         QFETCH(int, status);
@@ -71,11 +73,12 @@ private Q_SLOTS:
     }
 
     void transportErrorsKeepQtsText() {
-        const UploadError error = UploadError::transport(QNetworkReply::HostNotFoundError,
-                                                         QStringLiteral("Host upload.example not found"));
+        const UploadError error = UploadError::transport(
+            QNetworkReply::HostNotFoundError, QStringLiteral("Host upload.example not found"));
         QCOMPARE(error.networkError(), QNetworkReply::HostNotFoundError);
         QCOMPARE(error.description(), QStringLiteral("Host upload.example not found"));
-        QCOMPARE(Uploader::fallbackMessage(error), QStringLiteral("Upload failed — image copied instead"));
+        QCOMPARE(Uploader::fallbackMessage(error),
+                 QStringLiteral("Upload failed — image copied instead"));
     }
 };
 

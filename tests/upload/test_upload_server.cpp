@@ -104,7 +104,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(m_certificate.isValid()); }
 
     void answersUploadsByStatus_data() {
-        QTest::addColumn<QString>("device");       // registered, none, unknown, basic, blocked
+        QTest::addColumn<QString>("device"); // registered, none, unknown, basic, blocked
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("width");
         QTest::addColumn<QByteArray>("height");
@@ -120,33 +120,33 @@ private Q_SLOTS:
                                           << QByteArray("30") << png << 0 << 401;
         QTest::newRow("unknown key") << "unknown" << QByteArray("image/png") << QByteArray("40")
                                      << QByteArray("30") << png << 0 << 401;
-        QTest::newRow("basic instead of bearer") << "basic" << QByteArray("image/png")
-                                                 << QByteArray("40") << QByteArray("30") << png
-                                                 << 0 << 401;
+        QTest::newRow("basic instead of bearer")
+            << "basic" << QByteArray("image/png") << QByteArray("40") << QByteArray("30") << png
+            << 0 << 401;
         QTest::newRow("blocked device") << "blocked" << QByteArray("image/png") << QByteArray("40")
                                         << QByteArray("30") << png << 0 << 403;
-        QTest::newRow("over the size limit") << "registered" << QByteArray("image/png")
-                                             << QByteArray("40") << QByteArray("30") << oversized
-                                             << 0 << 413;
+        QTest::newRow("over the size limit")
+            << "registered" << QByteArray("image/png") << QByteArray("40") << QByteArray("30")
+            << oversized << 0 << 413;
         QTest::newRow("not a png") << "registered" << QByteArray("image/png") << QByteArray("40")
                                    << QByteArray("30") << QByteArray(200, 'x') << 0 << 400;
         QTest::newRow("png cut before IHDR")
             << "registered" << QByteArray("image/png") << QByteArray("40") << QByteArray("30")
             << png.left(20) << 0 << 400;
-        QTest::newRow("content type jpeg") << "registered" << QByteArray("image/jpeg")
-                                           << QByteArray("40") << QByteArray("30") << png << 0
-                                           << 400;
-        QTest::newRow("width differs from IHDR") << "registered" << QByteArray("image/png")
-                                                 << QByteArray("41") << QByteArray("30") << png
-                                                 << 0 << 400;
+        QTest::newRow("content type jpeg")
+            << "registered" << QByteArray("image/jpeg") << QByteArray("40") << QByteArray("30")
+            << png << 0 << 400;
+        QTest::newRow("width differs from IHDR")
+            << "registered" << QByteArray("image/png") << QByteArray("41") << QByteArray("30")
+            << png << 0 << 400;
         QTest::newRow("height missing") << "registered" << QByteArray("image/png")
                                         << QByteArray("40") << QByteArray() << png << 0 << 400;
-        QTest::newRow("width with a sign") << "registered" << QByteArray("image/png")
-                                           << QByteArray("+40") << QByteArray("30") << png << 0
-                                           << 400;
-        QTest::newRow("third upload of the day") << "registered" << QByteArray("image/png")
-                                                 << QByteArray("40") << QByteArray("30") << png
-                                                 << 2 << 429;
+        QTest::newRow("width with a sign")
+            << "registered" << QByteArray("image/png") << QByteArray("+40") << QByteArray("30")
+            << png << 0 << 400;
+        QTest::newRow("third upload of the day")
+            << "registered" << QByteArray("image/png") << QByteArray("40") << QByteArray("30")
+            << png << 2 << 429;
     }
     void answersUploadsByStatus() {
         QFETCH(QString, device);
@@ -183,8 +183,8 @@ private Q_SLOTS:
             headers.emplace("X-Tavik-Width", width.toStdString());
         if (!height.isNull())
             headers.emplace("X-Tavik-Height", height.toStdString());
-        const auto result =
-            service.client()->Post("/api/upload", headers, body.toStdString(), contentType.toStdString());
+        const auto result = service.client()->Post("/api/upload", headers, body.toStdString(),
+                                                   contentType.toStdString());
 
         QVERIFY(result);
         QCOMPARE(result->status, status);
@@ -316,7 +316,9 @@ private Q_SLOTS:
         std::vector<int> statuses(12);
         std::vector<std::thread> workers;
         for (std::size_t i = 0; i < statuses.size(); ++i)
-            workers.emplace_back([&, i] { statuses[i] = service.upload(key, m_png, {40, 30}).status; });
+            workers.emplace_back([&, i] {
+                statuses[i] = service.upload(key, m_png, {40, 30}).status;
+            });
         for (auto& worker : workers)
             worker.join();
 
@@ -355,30 +357,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("listen");
         QTest::addColumn<QString>("detail"); // public URL, key to block, or error
         const QStringList tls{"--cert", "c.pem", "--key", "k.pem", "--data", "d"};
-        QTest::newRow("defaults") << tls << int(Command::Kind::serve) << "127.0.0.1:8443" << "";
+        QTest::newRow("defaults") << tls << int(Command::Kind::serve) << "127.0.0.1:8443"
+                                  << "";
         QTest::newRow("every option")
-            << QStringList{"--listen", "0.0.0.0:443", "--public-url", "https://img.example/",
-                           "--max-bytes", "100", "--daily-limit", "3", "--key-prefix", "abc"} + tls
-            << int(Command::Kind::serve) << "0.0.0.0:443" << "https://img.example";
+            << QStringList{"--listen",     "0.0.0.0:443", "--public-url",  "https://img.example/",
+                           "--max-bytes",  "100",         "--daily-limit", "3",
+                           "--key-prefix", "abc"} +
+                   tls
+            << int(Command::Kind::serve) << "0.0.0.0:443"
+            << "https://img.example";
         QTest::newRow("IPv6 listen") << QStringList{"--listen", "[::1]:8443"} + tls
-                                     << int(Command::Kind::serve) << "::1:8443" << "";
+                                     << int(Command::Kind::serve) << "::1:8443"
+                                     << "";
         QTest::newRow("block") << QStringList{"block", "--data", "d", "tvkKey"}
-                               << int(Command::Kind::block) << "" << "tvkKey";
-        QTest::newRow("help") << QStringList{"--help"} << int(Command::Kind::help) << "" << "";
-        QTest::newRow("no certificate") << QStringList{"--data", "d"} << int(Command::Kind::invalid)
-                                        << "" << "--cert and --key are required";
-        QTest::newRow("port out of range") << QStringList{"--listen", "127.0.0.1:70000"} + tls
-                                           << int(Command::Kind::invalid) << ""
-                                           << "--listen needs HOST:PORT";
-        QTest::newRow("long prefix") << QStringList{"--key-prefix", "abcd"} + tls
-                                     << int(Command::Kind::invalid) << ""
-                                     << "--key-prefix needs three letters or digits";
-        QTest::newRow("block without key") << QStringList{"block", "--data", "d"}
-                                           << int(Command::Kind::invalid) << ""
-                                           << "block needs the device key";
-        QTest::newRow("unknown option") << QStringList{"--verbose", "1"} + tls
-                                        << int(Command::Kind::invalid) << ""
-                                        << "unknown option --verbose";
+                               << int(Command::Kind::block) << ""
+                               << "tvkKey";
+        QTest::newRow("help") << QStringList{"--help"} << int(Command::Kind::help) << ""
+                              << "";
+        QTest::newRow("no certificate")
+            << QStringList{"--data", "d"} << int(Command::Kind::invalid) << ""
+            << "--cert and --key are required";
+        QTest::newRow("port out of range")
+            << QStringList{"--listen", "127.0.0.1:70000"} + tls << int(Command::Kind::invalid) << ""
+            << "--listen needs HOST:PORT";
+        QTest::newRow("long prefix")
+            << QStringList{"--key-prefix", "abcd"} + tls << int(Command::Kind::invalid) << ""
+            << "--key-prefix needs three letters or digits";
+        QTest::newRow("block without key")
+            << QStringList{"block", "--data", "d"} << int(Command::Kind::invalid) << ""
+            << "block needs the device key";
+        QTest::newRow("unknown option")
+            << QStringList{"--verbose", "1"} + tls << int(Command::Kind::invalid) << ""
+            << "unknown option --verbose";
     }
     void commandLine() {
         QFETCH(QStringList, args);

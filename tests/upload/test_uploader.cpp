@@ -136,10 +136,14 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("sentVersion");
-        QTest::newRow("1x1") << QSize(1, 1) << "1.2.3" << "1.2.3";
-        QTest::newRow("4K screen at scale 2") << QSize(7680, 4320) << "0.1.0" << "0.1.0";
-        QTest::newRow("tall scrolling capture") << QSize(1440, 123456) << "2.0" << "2.0";
-        QTest::newRow("no version in the build") << QSize(202, 102) << "" << "dev";
+        QTest::newRow("1x1") << QSize(1, 1) << "1.2.3"
+                             << "1.2.3";
+        QTest::newRow("4K screen at scale 2") << QSize(7680, 4320) << "0.1.0"
+                                              << "0.1.0";
+        QTest::newRow("tall scrolling capture") << QSize(1440, 123456) << "2.0"
+                                                << "2.0";
+        QTest::newRow("no version in the build") << QSize(202, 102) << ""
+                                                 << "dev";
     }
     void uploadHeadersCarryPixelSizeAndVersion() {
         QFETCH(QSize, size);
@@ -289,7 +293,7 @@ private Q_SLOTS:
     void refusalsHaveTheirOwnTexts_data() {
         QTest::addColumn<QStringList>("serverArgs");
         QTest::addColumn<QString>("before"); // what happened earlier on this device
-        QTest::addColumn<int>("expected"); // an UploadError::Kind
+        QTest::addColumn<int>("expected");   // an UploadError::Kind
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("fallback");
         QTest::newRow("403 blocked device")
@@ -298,7 +302,8 @@ private Q_SLOTS:
             << "Uploads are blocked for this computer — image copied instead";
         QTest::newRow("413 over the size limit")
             << QStringList{"--max-bytes", "200"} << "" << int(Kind::tooLarge)
-            << "Image is too large to upload" << "Too large to upload — image copied instead";
+            << "Image is too large to upload"
+            << "Too large to upload — image copied instead";
         QTest::newRow("429 over the daily limit")
             << QStringList{"--daily-limit", "1"} << "uploaded" << int(Kind::dailyLimit)
             << "Daily upload limit reached"
@@ -395,7 +400,7 @@ private Q_SLOTS:
         silent.neverAnswer = true;
         responder.script("/api/register", {duringRegistration ? silent : registered});
         responder.script("/api/upload", {silent});
-        Client client(responder.baseUrl(), &m_certificate, "1.2.3", {300ms, 300ms});
+        Client client(responder.baseUrl(), &m_certificate, "1.2.3", {1s, 1s});
 
         const UploadResult result = client.upload(m_png, {40, 30});
 

@@ -5,12 +5,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
 namespace {
 
 int block(const Command& command) {
+    // Blocking in a mistyped folder would quietly make a new, empty store there.
+    if (!std::filesystem::exists(std::filesystem::path(command.options.dataDir) /
+                                 "tavik-upload.sqlite3")) {
+        std::cerr << "tavik-upload-server: no service data in " << command.options.dataDir << "\n";
+        return 1;
+    }
     Store store(command.options.dataDir);
     if (!store.block(command.key)) {
         std::cerr << "tavik-upload-server: no device has that key\n";

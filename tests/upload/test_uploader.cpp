@@ -105,6 +105,25 @@ private Q_SLOTS:
         QCOMPARE(client.storedKey(), key);
     }
 
+    void uploadsStartedTogetherBothLand() {
+        ServerProcess server(m_certificate);
+        QVERIFY(server.isRunning());
+        Client client(server.baseUrl(), &m_certificate);
+        const QByteArray other = makePng({40, 30}, 5);
+
+        // Neither finds a key, so both register; the one stored last is kept.
+        auto first = client.uploader.upload(m_png, {40, 30});
+        auto second = client.uploader.upload(other, {40, 30});
+        const UploadResult firstResult = QCoro::waitFor(first);
+        const UploadResult secondResult = QCoro::waitFor(second);
+
+        QVERIFY(firstResult.ok());
+        QVERIFY(secondResult.ok());
+        QCOMPARE(client.fetch(firstResult.value()), m_png);
+        QCOMPARE(client.fetch(secondResult.value()), other);
+        QVERIFY(client.storedKey().startsWith(QLatin1String("tvk")));
+    }
+
     void registrationSendsOnlyTheVersionThenUploadCarriesTheKey() {
         ScriptedResponder responder(m_certificate);
         responder.script("/base/api/register", {registered});

@@ -1,0 +1,145 @@
+#include "app/ToastCenter.h"
+
+#include "annotation/Fonts.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMarginX = 18;
+constexpr int kMarginY = 10;
+constexpr int kCornerRadius = 12;
+constexpr int kDistanceFromBottom = 80;
+// A dark HUD surface: opaque enough to read white text over any wallpaper.
+constexpr QColor kBackground(24, 24, 26, 222);
+
+// A borderless, click-through window that never takes focus. On X11 the
+// tool-tip type makes it override-redirect: the window manager neither
+// decorates, moves nor focuses it, and it maps above the other windows.
+class Toast final : public QWidget {
+public:
+    explicit Toast(const QString& message)
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(message);
+        label->setFont(uiFont(14, QFont::DemiBold));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(palette);
+
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
+        layout->addWidget(label);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+
+protected:
+    // Without a compositing manager X11 has no translucent windows, and the
+    // corners outside the rounded surface would show as black; a shape mask
+    // cuts them off there and costs nothing where translucency works.
+    void resizeEvent(QResizeEvent*) override {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBackground);
+        p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    }
+};
+
+QScreen* targetScreen(QScreen* given) {
+    if (given)
+        return given;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        return primary;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+} // namespace
+
+ToastCenter::ToastCenter(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+
+ToastCenter::~ToastCenter() {
+    // The shared list dies among the application's children, after the widget
+    // system has gone and taken every window with it.
+    if (!QCoreApplication::instance())
+        return;
+    for (const QPointer<QWidget>& toast : std::as_const(m_toasts))
+        delete toast.data();
+}
+
+ToastCenter& ToastCenter::shared() {
+    static QPointer<ToastCenter> center;
+    if (!center)
+        center = new ToastCenter(SystemClock::shared(), qApp);
+    return *center;
+}
+
+void ToastCenter::show(const QString& message, QScreen* screen, std::chrono::milliseconds duration) {
+    const QList<QPointer<QWidget>> previous = std::exchange(m_toasts, {});
+    for (const QPointer<QWidget>& old : previous) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+
+    QScreen* target = targetScreen(screen);
+    if (!target)
+        return; // no display to show anything on
+
+    auto* toast = new Toast(message);
+    toast->adjustSize();
+    const QRect area = target->availableGeometry();
+    const QSize size = toast->size();
+    toast->setScreen(target);
+    toast->move(area.x() + (area.width() - size.width()) / 2,
+                area.y() + area.height() - kDistanceFromBottom - size.height());
+    toast->show();
+    m_toasts.append(toast);
+
+    // Bound to the toast: a toast already taken down by a newer one is gone,
+    // and its timer with it.
+    m_clock.callLater(duration, toast, [this, toast] { dismiss(toast); });
+}
+
+void ToastCenter::dismiss(QWidget* toast) {
+    m_toasts.removeAll(toast);
+    toast->hide();
+    toast->deleteLater();
+}
+
+QList<QWidget*> ToastCenter::toasts() const {
+    QList<QWidget*> shown;
+    for (const QPointer<QWidget>& toast : m_toasts)
+        if (toast)
+            shown.append(toast);
+    return shown;
+}
+
+void showToast(const QString& message, QScreen* screen, double seconds) {
+    const auto duration = std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000.0));
+    ToastCenter::shared().show(message, screen, duration);
+}

@@ -214,3 +214,7 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     }
     return false;
 }
+
+bool X11HotKeys::isAvailable() {
+    return qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+}

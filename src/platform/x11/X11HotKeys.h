@@ -16,6 +16,10 @@ public:
     explicit X11HotKeys(QObject* parent = nullptr);
     ~X11HotKeys() override;
 
+    // Whether the running application is on Qt's xcb platform, which the
+    // back-end needs (not the case under Wayland or offscreen).
+    static bool isAvailable();
+
     int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) override;
     void unregisterHotKey(quint32 id) override;
 

@@ -1,5 +1,7 @@
 #include "platform/x11/X11ScreenCapture.h"
 
+#include "platform/x11/ScreenMatching.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -229,25 +231,13 @@ struct X11ScreenCapture::Connection {
 
 namespace {
 
-// How X11 reports screens: the root window spans the whole desktop in device
-// pixels and each RandR monitor is a rectangle of it. Qt keeps a screen's
-// top-left corner in those pixels and divides only its size by the scale
-// factor, so a QScreen is found again by its name, else by its corner and
-// scaled size.
 const QScreen* screenShowing(const CaptureDisplay& display) {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    for (const QScreen* screen : screens) {
-        if (!display.name.isEmpty() && screen->name() == display.name)
-            return screen;
-    }
-    for (const QScreen* screen : screens) {
-        const QSize pixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio())
-                                 .toSize();
-        if (screen->geometry().topLeft() == display.pixelGeometry.topLeft() &&
-            pixels == display.pixelGeometry.size())
-            return screen;
-    }
-    return nullptr;
+    QList<ScreenFacts> facts;
+    for (const QScreen* screen : screens)
+        facts.append({screen->name(), screen->geometry(), screen->devicePixelRatio()});
+    const int index = screenShowingDisplay(display, facts);
+    return index < 0 ? nullptr : screens[index];
 }
 
 } // namespace
@@ -351,4 +341,8 @@ QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureRect(quint32 displayId
     const QRect onDisplay =
         pixelRect.intersected(QRect(QPoint(0, 0), display->pixelGeometry.size()));
     co_return captureRootRect(onDisplay.translated(display->pixelGeometry.topLeft()));
+}
+
+bool X11ScreenCapture::isAvailable() {
+    return qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
 }

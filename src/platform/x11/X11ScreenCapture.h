@@ -22,6 +22,10 @@ public:
                               QObject* parent = nullptr);
     ~X11ScreenCapture() override;
 
+    // Whether the running application is on Qt's xcb platform, which the
+    // back-end needs (not the case under Wayland or offscreen).
+    static bool isAvailable();
+
     bool preflight() const override { return true; }
     QCoro::Task<ScreenCaptureDisplays> displays() override;
     std::optional<quint32> displayIdFor(const QScreen& screen) const override;

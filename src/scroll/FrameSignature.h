@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+class QImage;
+
+// A small grey fingerprint of one captured frame. Matching two frames compares
+// these instead of the frames, so a 1600-row frame costs 1600 x 48 bytes.
+class FrameSignature final {
+public:
+    // Grey samples per signature row, whatever the frame's width.
+    static constexpr int samplesPerRow = 48;
+    // Rows of the full signature per row of the coarse one.
+    static constexpr int coarseFactor = 4;
+
+    FrameSignature() = default;
+    // `data` holds rows x 48 bytes and `coarse` coarseRows x 48; missing bytes read as 0.
+    FrameSignature(int rows, QByteArray data, int coarseRows, QByteArray coarse);
+
+    // Equal to the frame's pixel height: one signature row per frame row.
+    int rows() const { return m_rows; }
+    // rows x 48 grey bytes, row-major, top row first, 0 black, 255 white.
+    const QByteArray& data() const { return m_data; }
+    // 1 for frames lower than 4 rows, else rows / 4.
+    int coarseRows() const { return m_coarseRows; }
+    // The same picture reduced to coarseRows rows.
+    const QByteArray& coarse() const { return m_coarse; }
+
+    const uchar* row(int r) const {
+        return reinterpret_cast<const uchar*>(m_data.constData()) + qsizetype(r) * samplesPerRow;
+    }
+    const uchar* coarseRow(int r) const {
+        return reinterpret_cast<const uchar*>(m_coarse.constData()) + qsizetype(r) * samplesPerRow;
+    }
+
+    friend bool operator==(const FrameSignature&, const FrameSignature&) = default;
+
+private:
+    int m_rows = 0;
+    QByteArray m_data;
+    int m_coarseRows = 0;
+    QByteArray m_coarse;
+};
+
+// The signature of a frame: the left 95 % of it (the right edge is where a
+// scroll bar moves), reduced to 48 grey columns, once at full height and once at
+// a quarter of it. Any pixel format is accepted; 32-bit RGB formats are read in
+// place. Never fails: a frame that cannot be read gives an all-zero signature.
+FrameSignature makeSignature(const QImage& frame);
+
+// By how many rows the content moved up from `previous` to `current`: row r of
+// the current frame shows what row r + shift of the previous one showed. 0 when
+// nothing is searched (different heights, fewer than 9 rows, frames that look
+// unchanged, an empty search window); 0 and 1 both mean "not moved".
+int findShift(const FrameSignature& previous, const FrameSignature& current);
+
+// One flag per row of `previous`: true where that row position kept its pixels
+// although the content under it moved by `shift` rows (a header, footer or
+// overlay fixed to the viewport). The last `shift` rows are never flagged.
+QList<bool> staticRows(const FrameSignature& previous, const FrameSignature& current, int shift);

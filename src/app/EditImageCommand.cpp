@@ -1,0 +1,28 @@
+#include "app/EditImageCommand.h"
+
+#include "editor/EditorView.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+
+bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* outputs, QString* error) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        *error = QStringLiteral("Cannot open %1: %2").arg(path, reader.errorString());
+        return false;
+    }
+    auto* view = new EditorView(QSizeF(image.size()) / scale, image, scale);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view->setWindowTitle(QStringLiteral("Tavik"));
+    view->setOutputs(outputs);
+    view->onFinish = [view] { view->close(); };
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        view->move(screen->geometry().topLeft());
+    view->show();
+    view->activateWindow();
+    view->setFocus();
+    return true;
+}

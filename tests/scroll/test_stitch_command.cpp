@@ -1,0 +1,83 @@
+#include "SyntheticPage.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Runs the real tavik-stitch command on frames saved as PNG files.
+class TestStitchCommand final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stitchesSavedFramesAndReportsEach();
+    void refusesBadInput_data();
+    void refusesBadInput();
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QStringList lines;
+        QString errors;
+    };
+    Run run(const QStringList& arguments) const;
+    QTemporaryDir m_dir;
+};
+
+TestStitchCommand::Run TestStitchCommand::run(const QStringList& arguments) const {
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral(TAVIK_STITCH_COMMAND), arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void TestStitchCommand::stitchesSavedFramesAndReportsEach() {
+    QVERIFY(m_dir.isValid());
+    const SyntheticPage page({.width = 320, .contentHeight = 1400, .headerHeight = 40, .seed = 21});
+    const QList<int> positions{0, 250, 250, 251, 500, 760};
+    QStringList files;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const QString file = m_dir.filePath(QStringLiteral("frame%1.png").arg(i + 1));
+        QVERIFY(page.frame(440, positions[i]).save(file));
+        files.append(file);
+    }
+    const QString target = m_dir.filePath(QStringLiteral("tall.png"));
+
+    const Run result = run(QStringList{QStringLiteral("--out"), target} + files);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.mid(0, 6),
+             (QStringList{"1 frame1.png: kept, shift 440 (first frame), page 0",
+                          "2 frame2.png: kept, shift 250, page 250",
+                          "3 frame3.png: dropped, shift 0",
+                          "4 frame4.png: dropped, shift 1",
+                          "5 frame5.png: kept, shift 250, page 500",
+                          "6 frame6.png: kept, shift 260, page 760"}));
+    QVERIFY2(result.lines.value(6).startsWith("height 1200 rows from 4 of 6 frames; sticky rows 0-"),
+             qPrintable(result.lines.value(6)));
+    QCOMPARE(result.lines.value(7), "wrote " + target);
+    QCOMPARE(pixelDifference(QImage(target), page.truth(440, 760)), QString());
+}
+
+void TestStitchCommand::refusesBadInput_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no frames") << QStringList{} << 2 << "Usage:";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate", "a.png"} << 2 << "frobnicate";
+    QTest::newRow("missing frame") << QStringList{"missing.png"} << 1 << "cannot read missing.png";
+}
+
+void TestStitchCommand::refusesBadInput() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("stitched.png"))));
+}
+
+QTEST_GUILESS_MAIN(TestStitchCommand)
+#include "test_stitch_command.moc"

@@ -1,0 +1,101 @@
+// tavik-stitch: stitches saved frames the way a scrolling capture does, to look
+// into a stitching problem away from the screen.
+
+#include "scroll/Stitcher.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+// "0-131, 440-479" for the rows set in `mask`, or "none".
+QString rowRanges(const QList<bool>& mask) {
+    QStringList ranges;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        if (!mask[i])
+            continue;
+        qsizetype last = i;
+        while (last + 1 < mask.size() && mask[last + 1])
+            ++last;
+        ranges.append(QStringLiteral("%1-%2").arg(i).arg(last));
+        i = last;
+    }
+    return ranges.isEmpty() ? QStringLiteral("none") : ranges.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavik-stitch"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Feeds frames in order as a scrolling capture would: the first is kept, every later "
+        "one is matched against the last kept frame and dropped when it moved by fewer "
+        "than 2 rows. Writes the tall image and prints what happened to each frame."));
+    parser.addHelpOption();
+    const QCommandLineOption outOption(QStringList{QStringLiteral("o"), QStringLiteral("out")},
+                                       QStringLiteral("Write the tall image to <file>."),
+                                       QStringLiteral("file"), QStringLiteral("stitched.png"));
+    parser.addOption(outOption);
+    parser.addPositionalArgument(QStringLiteral("frames"), QStringLiteral("Frame images, in order."),
+                                 QStringLiteral("FRAME.png..."));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << parser.errorText() << "\n" << parser.helpText();
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        return 0;
+    }
+    const QStringList paths = parser.positionalArguments();
+    if (paths.isEmpty()) {
+        err << parser.helpText();
+        return 2;
+    }
+
+    Stitcher stitcher;
+    int number = 0;
+    for (const QString& path : paths) {
+        ++number;
+        QImageReader reader(path);
+        const QImage frame = reader.read();
+        if (frame.isNull()) {
+            err << "tavik-stitch: cannot read " << path << ": " << reader.errorString() << "\n";
+            return 1;
+        }
+        const bool first = stitcher.frames().isEmpty();
+        const Stitcher::Outcome outcome = stitcher.offer(frame);
+        out << number << " " << QFileInfo(path).fileName() << ": ";
+        if (!outcome.kept)
+            out << "dropped, shift " << outcome.shift << "\n";
+        else
+            out << "kept, shift " << outcome.shift << (first ? " (first frame)" : "") << ", page "
+                << stitcher.frames().last().page << "\n";
+    }
+
+    const QImage tall = stitcher.composeImage();
+    out << "height " << stitcher.totalHeight() << " rows from " << stitcher.frames().size()
+        << " of " << paths.size() << " frames; sticky rows " << rowRanges(stitcher.stickyMask())
+        << " (" << stitcher.stickyPairs() << " pairs)\n";
+    out.flush();
+    const QString target = parser.value(outOption);
+    if (tall.isNull()) {
+        err << "tavik-stitch: nothing to compose\n";
+        return 1;
+    }
+    if (!tall.save(target, "PNG")) {
+        err << "tavik-stitch: cannot write " << target << "\n";
+        return 1;
+    }
+    out << "wrote " << target << "\n";
+    return 0;
+}

@@ -81,16 +81,19 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
+    // "plain" is the case least in our favour: with little but text and a
+    // smooth gradient, Qt's slower matching gains more on size.
     static const std::map<std::string, QImage> images = {
         {"desktop", synthetic::desktop()},
         {"photo", synthetic::desktopWithPhoto()},
+        {"plain", synthetic::desktop({3840, 2160}, 1, synthetic::Wallpaper::Gradient)},
     };
 
     const PngWriteOptions chosen;
     std::vector<PngWriteOptions> alternatives;
     for (int level : {0, 1, 3})
         alternatives.push_back({level, chosen.filters});
-    for (PngFilters f : {PngFilters::None, PngFilters::Up, PngFilters::Paeth, PngFilters::Adaptive})
+    for (PngFilters f : {PngFilters::None, PngFilters::Sub, PngFilters::Paeth, PngFilters::AdaptiveFast, PngFilters::Adaptive})
         alternatives.push_back({chosen.level, f});
 
     for (const auto& [name, image] : images) {

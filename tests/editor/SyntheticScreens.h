@@ -45,6 +45,15 @@ public:
     // Most desktops show a photograph behind the windows.
     void wallpaper() { photo(m_image.rect(), 2.f); }
 
+    // Some a plain gradient.
+    void gradientWallpaper() {
+        QLinearGradient g(0, 0, m_image.width(), m_image.height());
+        g.setColorAt(0, QColor(38, 70, 120));
+        g.setColorAt(0.6, QColor(92, 60, 130));
+        g.setColorAt(1, QColor(200, 120, 90));
+        m_p.fillRect(m_image.rect(), g);
+    }
+
     void panel() {
         const QRect bar(0, 0, m_image.width(), 36);
         m_p.fillRect(bar, QColor(30, 30, 34));
@@ -220,12 +229,17 @@ private:
     std::mt19937 m_rng;
 };
 
+enum class Wallpaper { Photo, Gradient };
+
 // A desktop with a panel, a dock and overlapping windows of text, code and a table.
-inline QImage desktop(QSize size = {3840, 2160}, quint32 seed = 1) {
+inline QImage desktop(QSize size = {3840, 2160}, quint32 seed = 1, Wallpaper wallpaper = Wallpaper::Photo) {
     QImage image(size, QImage::Format_RGB32);
     {
         Painter p(image, seed);
-        p.wallpaper();
+        if (wallpaper == Wallpaper::Photo)
+            p.wallpaper();
+        else
+            p.gradientWallpaper();
         p.panel();
         const double sx = size.width() / 3840.0, sy = size.height() / 2160.0;
         auto r = [&](int x, int y, int w, int h) { return QRect(int(x * sx), int(y * sy), int(w * sx), int(h * sy)); };

@@ -67,6 +67,7 @@ const char* filterName(PngFilters f) {
     case PngFilters::None: return "none";
     case PngFilters::Sub: return "sub";
     case PngFilters::Up: return "up";
+    case PngFilters::Average: return "average";
     case PngFilters::Paeth: return "paeth";
     case PngFilters::AdaptiveFast: return "adaptive_fast";
     case PngFilters::Adaptive: return "adaptive";

@@ -135,6 +135,7 @@ public:
         case PngFilters::None: return fixed(FilterNone, cur, prev, out);
         case PngFilters::Sub: return fixed(FilterSub, cur, prev, out);
         case PngFilters::Up: return fixed(FilterUp, cur, prev, out);
+        case PngFilters::Average: return fixed(FilterAverage, cur, prev, out);
         case PngFilters::Paeth: return fixed(FilterPaeth, cur, prev, out);
         case PngFilters::AdaptiveFast: return adaptiveFast(cur, prev, out);
         case PngFilters::Adaptive:

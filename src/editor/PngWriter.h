@@ -10,7 +10,7 @@ class QImage;
 // On screen content a plain Up beats both in size and time (measured in
 // bench/bench_png.cpp): the residual sum is a poor guess of what deflate's
 // matches will make of a row, and Up keeps repeated rows as repeated bytes.
-enum class PngFilters { None, Sub, Up, Paeth, AdaptiveFast, Adaptive };
+enum class PngFilters { None, Sub, Up, Average, Paeth, AdaptiveFast, Adaptive };
 
 struct PngWriteOptions {
     int level = 2; // igzip level: 0 (fastest) to 3

@@ -103,7 +103,7 @@ private Q_SLOTS:
         const QImage translucent = noise({97, 61}, QImage::Format_ARGB32, true);
         const std::pair<const char*, PngFilters> filters[] = {
             {"none", PngFilters::None},   {"sub", PngFilters::Sub},
-            {"up", PngFilters::Up},       {"paeth", PngFilters::Paeth},
+            {"up", PngFilters::Up},       {"average", PngFilters::Average}, {"paeth", PngFilters::Paeth},
             {"adaptive fast", PngFilters::AdaptiveFast}, {"adaptive", PngFilters::Adaptive}};
         for (const auto& [name, f] : filters) {
             for (int level : {0, 1, 2, 3}) {

@@ -32,8 +32,7 @@ QByteArray qtDefaultPng(const QImage& image) {
     return bytes;
 }
 
-template <typename Encode>
-Result measure(benchmark::State& state, Encode encode) {
+template <typename Encode> Result measure(benchmark::State& state, Encode encode) {
     using Clock = std::chrono::steady_clock;
     Clock::duration total{};
     qsizetype bytes = 0;
@@ -44,7 +43,8 @@ Result measure(benchmark::State& state, Encode encode) {
         bytes = png.size();
         benchmark::DoNotOptimize(png.constData());
     }
-    const Result r{std::chrono::duration<double>(total).count() / double(state.iterations()), double(bytes)};
+    const Result r{std::chrono::duration<double>(total).count() / double(state.iterations()),
+                   double(bytes)};
     state.counters["MB"] = r.bytes / 1e6;
     return r;
 }
@@ -53,7 +53,8 @@ void qtDefault(benchmark::State& state, const std::string& name, const QImage* i
     g_baseline[name] = measure(state, [&] { return qtDefaultPng(*image); });
 }
 
-void ours(benchmark::State& state, const std::string& name, const QImage* image, PngWriteOptions options) {
+void ours(benchmark::State& state, const std::string& name, const QImage* image,
+          PngWriteOptions options) {
     const Result r = measure(state, [&] { return encodePng(*image, options); });
     const auto base = g_baseline.find(name);
     if (base != g_baseline.end()) {
@@ -64,13 +65,20 @@ void ours(benchmark::State& state, const std::string& name, const QImage* image,
 
 const char* filterName(PngFilters f) {
     switch (f) {
-    case PngFilters::None: return "none";
-    case PngFilters::Sub: return "sub";
-    case PngFilters::Up: return "up";
-    case PngFilters::Average: return "average";
-    case PngFilters::Paeth: return "paeth";
-    case PngFilters::AdaptiveFast: return "adaptive_fast";
-    case PngFilters::Adaptive: return "adaptive";
+    case PngFilters::None:
+        return "none";
+    case PngFilters::Sub:
+        return "sub";
+    case PngFilters::Up:
+        return "up";
+    case PngFilters::Average:
+        return "average";
+    case PngFilters::Paeth:
+        return "paeth";
+    case PngFilters::AdaptiveFast:
+        return "adaptive_fast";
+    case PngFilters::Adaptive:
+        return "adaptive";
     }
     return "?";
 }
@@ -94,18 +102,22 @@ int main(int argc, char** argv) {
     std::vector<PngWriteOptions> alternatives;
     for (int level : {0, 1, 3})
         alternatives.push_back({level, chosen.filters});
-    for (PngFilters f : {PngFilters::None, PngFilters::Sub, PngFilters::Paeth, PngFilters::AdaptiveFast, PngFilters::Adaptive})
+    for (PngFilters f : {PngFilters::None, PngFilters::Sub, PngFilters::Paeth,
+                         PngFilters::AdaptiveFast, PngFilters::Adaptive})
         alternatives.push_back({chosen.level, f});
 
     for (const auto& [name, image] : images) {
         const QImage* img = &image;
         benchmark::RegisterBenchmark(("qt_default/" + name).c_str(), qtDefault, name, img)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("encodePng/" + name + "/chosen").c_str(), ours, name, img, chosen)
+        benchmark::RegisterBenchmark(("encodePng/" + name + "/chosen").c_str(), ours, name, img,
+                                     chosen)
             ->Unit(benchmark::kMillisecond);
         for (const PngWriteOptions& o : alternatives) {
-            const std::string label = "encodePng/" + name + "/level" + std::to_string(o.level) + "_" + filterName(o.filters);
-            benchmark::RegisterBenchmark(label.c_str(), ours, name, img, o)->Unit(benchmark::kMillisecond);
+            const std::string label = "encodePng/" + name + "/level" + std::to_string(o.level) +
+                                      "_" + filterName(o.filters);
+            benchmark::RegisterBenchmark(label.c_str(), ours, name, img, o)
+                ->Unit(benchmark::kMillisecond);
         }
     }
 

@@ -97,7 +97,8 @@ ToastCenter& ToastCenter::shared() {
     return *center;
 }
 
-void ToastCenter::show(const QString& message, QScreen* screen, std::chrono::milliseconds duration) {
+void ToastCenter::show(const QString& message, QScreen* screen,
+                       std::chrono::milliseconds duration) {
     const QList<QPointer<QWidget>> previous = std::exchange(m_toasts, {});
     for (const QPointer<QWidget>& old : previous) {
         if (old) {

@@ -31,7 +31,13 @@ namespace {
 constexpr qsizetype kIdatChunkBytes = 1 << 20;
 constexpr int kStripRows = 32;
 
-enum FilterType : uchar { FilterNone = 0, FilterSub = 1, FilterUp = 2, FilterAverage = 3, FilterPaeth = 4 };
+enum FilterType : uchar {
+    FilterNone = 0,
+    FilterSub = 1,
+    FilterUp = 2,
+    FilterAverage = 3,
+    FilterPaeth = 4
+};
 
 void appendBigEndian(QByteArray& out, quint32 value) {
     const quint32 be = qToBigEndian(value);
@@ -43,7 +49,8 @@ void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetyp
     const qsizetype typeAt = out.size();
     out.append(type, 4);
     out.append(data, size);
-    const quint32 crc = crc32_gzip_refl(0, reinterpret_cast<const uchar*>(out.constData()) + typeAt, quint64(size) + 4);
+    const quint32 crc = crc32_gzip_refl(0, reinterpret_cast<const uchar*>(out.constData()) + typeAt,
+                                        quint64(size) + 4);
     appendBigEndian(out, crc);
 }
 
@@ -61,7 +68,8 @@ QByteArray bigEndian(std::initializer_list<quint32> values) {
 bool anyTranslucent(const QImage& image) {
     const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
-        if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) {
+        if (image.format() == QImage::Format_ARGB32 ||
+            image.format() == QImage::Format_ARGB32_Premultiplied) {
             const auto* px = reinterpret_cast<const quint32*>(image.constScanLine(y));
             quint32 all = 0xff000000u;
             for (int x = 0; x < w; ++x)
@@ -89,7 +97,8 @@ qint64 cost(const uchar* row, qsizetype n) {
     return sum;
 }
 
-void filterRow(FilterType type, const uchar* cur, const uchar* prev, uchar* out, qsizetype n, int bpp) {
+void filterRow(FilterType type, const uchar* cur, const uchar* prev, uchar* out, qsizetype n,
+               int bpp) {
     switch (type) {
     case FilterNone:
         std::copy_n(cur, n, out);
@@ -128,18 +137,26 @@ void filterRow(FilterType type, const uchar* cur, const uchar* prev, uchar* out,
 class RowFilter final {
 public:
     RowFilter(PngFilters filters, qsizetype rowBytes, int bpp)
-        : m_filters(filters), m_n(rowBytes), m_bpp(bpp), m_scratch(size_t(rowBytes)), m_best(size_t(rowBytes)) {}
+        : m_filters(filters), m_n(rowBytes), m_bpp(bpp), m_scratch(size_t(rowBytes)),
+          m_best(size_t(rowBytes)) {}
 
     void operator()(const uchar* cur, const uchar* prev, uchar* out) {
         switch (m_filters) {
-        case PngFilters::None: return fixed(FilterNone, cur, prev, out);
-        case PngFilters::Sub: return fixed(FilterSub, cur, prev, out);
-        case PngFilters::Up: return fixed(FilterUp, cur, prev, out);
-        case PngFilters::Average: return fixed(FilterAverage, cur, prev, out);
-        case PngFilters::Paeth: return fixed(FilterPaeth, cur, prev, out);
-        case PngFilters::AdaptiveFast: return adaptiveFast(cur, prev, out);
+        case PngFilters::None:
+            return fixed(FilterNone, cur, prev, out);
+        case PngFilters::Sub:
+            return fixed(FilterSub, cur, prev, out);
+        case PngFilters::Up:
+            return fixed(FilterUp, cur, prev, out);
+        case PngFilters::Average:
+            return fixed(FilterAverage, cur, prev, out);
+        case PngFilters::Paeth:
+            return fixed(FilterPaeth, cur, prev, out);
+        case PngFilters::AdaptiveFast:
+            return adaptiveFast(cur, prev, out);
         case PngFilters::Adaptive:
-            return adaptive({FilterNone, FilterSub, FilterUp, FilterAverage, FilterPaeth}, cur, prev, out);
+            return adaptive({FilterNone, FilterSub, FilterUp, FilterAverage, FilterPaeth}, cur,
+                            prev, out);
         }
     }
 
@@ -155,7 +172,9 @@ private:
     void adaptiveFast(const uchar* cur, const uchar* prev, uchar* out) {
         if (m_n >= (1 << 24)) // the int sums below could overflow
             return adaptive({FilterNone, FilterSub, FilterUp}, cur, prev, out);
-        auto magnitude = [](int residual) { return std::abs(int(static_cast<signed char>(residual))); };
+        auto magnitude = [](int residual) {
+            return std::abs(int(static_cast<signed char>(residual)));
+        };
         int none = 0, sub = 0, up = 0;
         for (qsizetype i = 0; i < m_bpp; ++i) {
             none += magnitude(cur[i]);
@@ -167,11 +186,13 @@ private:
             sub += magnitude(cur[i] - cur[i - m_bpp]);
             up += magnitude(cur[i] - prev[i]);
         }
-        const FilterType type = (none <= sub && none <= up) ? FilterNone : (sub <= up ? FilterSub : FilterUp);
+        const FilterType type =
+            (none <= sub && none <= up) ? FilterNone : (sub <= up ? FilterSub : FilterUp);
         fixed(type, cur, prev, out);
     }
 
-    void adaptive(std::initializer_list<FilterType> types, const uchar* cur, const uchar* prev, uchar* out) {
+    void adaptive(std::initializer_list<FilterType> types, const uchar* cur, const uchar* prev,
+                  uchar* out) {
         FilterType bestType = FilterNone;
         qint64 bestCost = -1;
         for (FilterType type : types) {
@@ -206,10 +227,10 @@ private:
 class RowReader final {
 public:
     RowReader(const QImage& source, bool alpha)
-        : m_source(source),
-          m_target(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888),
+        : m_source(source), m_target(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888),
           m_rowBytes(qsizetype(source.width()) * (alpha ? 4 : 3)),
-          m_repack(!alpha && (source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32 ||
+          m_repack(!alpha && (source.format() == QImage::Format_RGB32 ||
+                              source.format() == QImage::Format_ARGB32 ||
                               source.format() == QImage::Format_ARGB32_Premultiplied)),
           m_rows{std::vector<uchar>(size_t(m_rowBytes)), std::vector<uchar>(size_t(m_rowBytes))} {}
 
@@ -230,7 +251,8 @@ public:
             if (m_strip.isNull() || y < m_stripTop || y >= m_stripTop + m_strip.height()) {
                 m_stripTop = y;
                 const int rows = std::min(kStripRows, m_source.height() - y);
-                QImage view(m_source.constScanLine(y), m_source.width(), rows, m_source.bytesPerLine(), m_source.format());
+                QImage view(m_source.constScanLine(y), m_source.width(), rows,
+                            m_source.bytesPerLine(), m_source.format());
                 view.setColorTable(m_source.colorTable());
                 m_strip = view.convertToFormat(m_target);
                 if (m_strip.isNull())
@@ -295,7 +317,8 @@ private:
             if (qsizetype(m_stream.total_out) == m_out.size())
                 m_out.resize(m_out.size() * 2);
             m_stream.next_out = reinterpret_cast<uchar*>(m_out.data()) + m_stream.total_out;
-            m_stream.avail_out = quint32(std::min<qsizetype>(m_out.size() - qsizetype(m_stream.total_out), 1 << 30));
+            m_stream.avail_out =
+                quint32(std::min<qsizetype>(m_out.size() - qsizetype(m_stream.total_out), 1 << 30));
             if (isal_deflate(&m_stream) != COMP_OK)
                 return false;
         } while (m_stream.avail_in > 0 || (finish && m_stream.internal_state.state != ZSTATE_END));
@@ -350,7 +373,8 @@ QByteArray encode(const QImage& image, const PngWriteOptions& options) {
             filter(cur, prev, strip.data() + size_t(r) * size_t(rowBytes + 1));
             prev = cur;
         }
-        if (!zlib.write(strip.data(), size_t(rows) * size_t(rowBytes + 1), y0 + rows == source.height()))
+        if (!zlib.write(strip.data(), size_t(rows) * size_t(rowBytes + 1),
+                        y0 + rows == source.height()))
             return {};
     }
     const QByteArray stream = zlib.take();
@@ -360,9 +384,9 @@ QByteArray encode(const QImage& image, const PngWriteOptions& options) {
     png.append("\x89PNG\r\n\x1a\n", 8);
 
     QByteArray header = bigEndian({quint32(source.width()), quint32(source.height())});
-    header.append(char(8));                   // bits per channel
-    header.append(char(alpha ? 6 : 2));       // colour type: RGBA or RGB
-    header.append(3, '\0');                   // deflate, adaptive filtering, no interlace
+    header.append(char(8));             // bits per channel
+    header.append(char(alpha ? 6 : 2)); // colour type: RGBA or RGB
+    header.append(3, '\0');             // deflate, adaptive filtering, no interlace
     appendChunk(png, "IHDR", header);
 
     const QColorSpace space = image.colorSpace();
@@ -378,13 +402,15 @@ QByteArray encode(const QImage& image, const PngWriteOptions& options) {
     }
 
     if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
-        QByteArray phys = bigEndian({quint32(image.dotsPerMeterX()), quint32(image.dotsPerMeterY())});
+        QByteArray phys =
+            bigEndian({quint32(image.dotsPerMeterX()), quint32(image.dotsPerMeterY())});
         phys.append(char(1)); // unit: metre
         appendChunk(png, "pHYs", phys);
     }
 
     for (qsizetype at = 0; at < stream.size(); at += kIdatChunkBytes)
-        appendChunk(png, "IDAT", stream.constData() + at, std::min(kIdatChunkBytes, stream.size() - at));
+        appendChunk(png, "IDAT", stream.constData() + at,
+                    std::min(kIdatChunkBytes, stream.size() - at));
     appendChunk(png, "IEND", nullptr, 0);
     return png;
 }

@@ -36,7 +36,8 @@ private Q_SLOTS:
     void sitsCentred80PointsAboveTheBottom_data() {
         QTest::addColumn<QString>("message");
         QTest::newRow("short") << QStringLiteral("Saved");
-        QTest::newRow("40 characters") << QStringLiteral("Uploads are blocked for this computer ok");
+        QTest::newRow("40 characters")
+            << QStringLiteral("Uploads are blocked for this computer ok");
         QTest::newRow("link") << QStringLiteral("Link copied  ·  example.com/i/abc.png");
     }
 
@@ -59,7 +60,8 @@ private Q_SLOTS:
 
         const QRect area = screen->availableGeometry();
         const QRect frame = toast->geometry();
-        QVERIFY2(std::abs((frame.left() + frame.width() / 2.0) - (area.left() + area.width() / 2.0)) <= 0.5,
+        QVERIFY2(std::abs((frame.left() + frame.width() / 2.0) -
+                          (area.left() + area.width() / 2.0)) <= 0.5,
                  qPrintable(QStringLiteral("%1 in %2").arg(frame.left()).arg(area.width())));
         QCOMPARE(frame.top() + frame.height(), area.top() + area.height() - 80);
     }

@@ -28,11 +28,11 @@ public:
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
 
     QString words(int count) {
-        static const char* const pool[] = {"the", "capture", "window", "settings", "upload", "of",
-                                           "image", "Open", "file", "return", "const", "auto",
-                                           "QImage", "select", "area", "and", "to", "menu",
-                                           "screen", "value", "for", "is", "with", "Tavik",
-                                           "12:45", "2048", "README.md", "width", "height"};
+        static const char* const pool[] = {
+            "the",   "capture", "window",    "settings", "upload", "of",     "image", "Open",
+            "file",  "return",  "const",     "auto",     "QImage", "select", "area",  "and",
+            "to",    "menu",    "screen",    "value",    "for",    "is",     "with",  "Tavik",
+            "12:45", "2048",    "README.md", "width",    "height"};
         QString text;
         for (int i = 0; i < count; ++i) {
             if (i)
@@ -79,7 +79,8 @@ public:
         m_p.setPen(QColor(60, 60, 70));
         for (int y = side.top() + 28; y < side.bottom() - 10; y += 26) {
             if (uniform(0, 9) == 0)
-                m_p.fillRect(QRect(side.left() + 6, y - 18, side.width() - 12, 26), QColor(0, 110, 230));
+                m_p.fillRect(QRect(side.left() + 6, y - 18, side.width() - 12, 26),
+                             QColor(0, 110, 230));
             m_p.drawText(QPoint(side.left() + 36, y), words(uniform(1, 3)));
             m_p.fillRect(QRect(side.left() + 14, y - 13, 14, 12), QColor(120, 140, 170));
         }
@@ -103,8 +104,9 @@ public:
         const QRect body = frame.adjusted(0, 72, 0, 0);
         m_p.fillRect(body, QColor(30, 32, 38));
         m_p.fillRect(QRect(body.left(), body.top(), 64, body.height()), QColor(36, 38, 46));
-        const QColor colours[] = {QColor(220, 220, 220), QColor(198, 120, 221), QColor(97, 175, 239),
-                                  QColor(152, 195, 121), QColor(229, 192, 123), QColor(120, 130, 140)};
+        const QColor colours[] = {QColor(220, 220, 220), QColor(198, 120, 221),
+                                  QColor(97, 175, 239),  QColor(152, 195, 121),
+                                  QColor(229, 192, 123), QColor(120, 130, 140)};
         QFont mono = uiFont(14, QFont::Normal);
         mono.setStyleHint(QFont::Monospace);
         m_p.setFont(mono);
@@ -136,11 +138,13 @@ public:
             for (int c = 0; c < columns; ++c) {
                 const QRect cell(body.left() + c * colWidth, y, colWidth, 28);
                 if (c == 4 && row > 0)
-                    m_p.fillRect(cell.adjusted(8, 6, -8, -6), uniform(0, 1) ? QColor(210, 245, 220) : QColor(255, 225, 220));
+                    m_p.fillRect(cell.adjusted(8, 6, -8, -6),
+                                 uniform(0, 1) ? QColor(210, 245, 220) : QColor(255, 225, 220));
                 m_p.setPen(QColor(225, 228, 232));
                 m_p.drawLine(cell.topRight(), cell.bottomRight());
                 m_p.setPen(row == 0 ? QColor(0, 0, 0) : QColor(50, 50, 60));
-                m_p.drawText(cell.adjusted(10, 0, -4, 0), Qt::AlignVCenter, row == 0 ? words(1) : words(uniform(1, 2)));
+                m_p.drawText(cell.adjusted(10, 0, -4, 0), Qt::AlignVCenter,
+                             row == 0 ? words(1) : words(uniform(1, 2)));
             }
             m_p.setPen(QColor(225, 228, 232));
             m_p.drawLine(body.left(), y + 27, body.right(), y + 27);
@@ -175,7 +179,8 @@ public:
             for (int x = 0; x < photo.width(); ++x) {
                 const int n = int(std::lround(noise(m_rng)));
                 auto ch = [n](int v) { return std::clamp(v + n, 0, 255); };
-                px[x] = qRgb(ch(qRed(px[x])), ch(qGreen(px[x]) + (x * 7 + y * 3) % 3 - 1), ch(qBlue(px[x])));
+                px[x] = qRgb(ch(qRed(px[x])), ch(qGreen(px[x]) + (x * 7 + y * 3) % 3 - 1),
+                             ch(qBlue(px[x])));
             }
         }
         m_p.drawImage(area.topLeft(), photo);
@@ -210,10 +215,12 @@ private:
         }
         m_p.setFont(uiFont(14, QFont::DemiBold));
         m_p.setPen(QColor(50, 50, 50));
-        m_p.drawText(QRect(frame.left(), frame.top(), frame.width(), 36), Qt::AlignCenter, words(2));
+        m_p.drawText(QRect(frame.left(), frame.top(), frame.width(), 36), Qt::AlignCenter,
+                     words(2));
         const QRect toolbar(frame.left(), frame.top() + 36, frame.width(), 36);
         m_p.fillRect(toolbar, QColor(244, 244, 244));
-        m_p.fillRect(QRect(toolbar.left(), toolbar.bottom(), toolbar.width(), 1), QColor(200, 200, 200));
+        m_p.fillRect(QRect(toolbar.left(), toolbar.bottom(), toolbar.width(), 1),
+                     QColor(200, 200, 200));
         m_p.setFont(uiFont(12, QFont::Normal));
         for (int x = toolbar.left() + 10; x < toolbar.right() - 100; x += 96) {
             m_p.setPen(QColor(190, 190, 190));
@@ -232,7 +239,8 @@ private:
 enum class Wallpaper { Photo, Gradient };
 
 // A desktop with a panel, a dock and overlapping windows of text, code and a table.
-inline QImage desktop(QSize size = {3840, 2160}, quint32 seed = 1, Wallpaper wallpaper = Wallpaper::Photo) {
+inline QImage desktop(QSize size = {3840, 2160}, quint32 seed = 1,
+                      Wallpaper wallpaper = Wallpaper::Photo) {
     QImage image(size, QImage::Format_RGB32);
     {
         Painter p(image, seed);
@@ -242,7 +250,9 @@ inline QImage desktop(QSize size = {3840, 2160}, quint32 seed = 1, Wallpaper wal
             p.gradientWallpaper();
         p.panel();
         const double sx = size.width() / 3840.0, sy = size.height() / 2160.0;
-        auto r = [&](int x, int y, int w, int h) { return QRect(int(x * sx), int(y * sy), int(w * sx), int(h * sy)); };
+        auto r = [&](int x, int y, int w, int h) {
+            return QRect(int(x * sx), int(y * sy), int(w * sx), int(h * sy));
+        };
         p.codeWindow(r(120, 110, 1500, 1300));
         p.tableWindow(r(1500, 900, 1700, 1000));
         p.documentWindow(r(1900, 160, 1800, 1200));
@@ -259,7 +269,9 @@ inline QImage desktopWithPhoto(QSize size = {3840, 2160}, quint32 seed = 2) {
         p.wallpaper();
         p.panel();
         const double sx = size.width() / 3840.0, sy = size.height() / 2160.0;
-        auto r = [&](int x, int y, int w, int h) { return QRect(int(x * sx), int(y * sy), int(w * sx), int(h * sy)); };
+        auto r = [&](int x, int y, int w, int h) {
+            return QRect(int(x * sx), int(y * sy), int(w * sx), int(h * sy));
+        };
         p.documentWindow(r(2500, 300, 1250, 1500));
         p.photo(r(160, 120, 2400, 1600));
         p.dock();

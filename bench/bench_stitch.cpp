@@ -90,7 +90,8 @@ void BM_ComposeTall(benchmark::State& state) {
     int y = 0;
     while (true) {
         const QImage frame = page().frame(frameHeight, y);
-        stitcher.appendFrame(frame, y - (stitcher.frames().isEmpty() ? 0 : stitcher.frames().last().page),
+        stitcher.appendFrame(frame,
+                             y - (stitcher.frames().isEmpty() ? 0 : stitcher.frames().last().page),
                              makeSignature(frame));
         if (y + frameHeight >= tallRows)
             break;

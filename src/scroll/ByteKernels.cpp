@@ -46,8 +46,8 @@ quint64 sumAbsDiff(const uchar* a, const uchar* b, qsizetype n) {
         acc0 = _mm_add_epi64(acc0, _mm_sad_epu8(a0, b0));
     }
     const __m128i acc = _mm_add_epi64(acc0, acc1);
-    const quint64 sum = quint64(_mm_cvtsi128_si64(acc))
-                        + quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+    const quint64 sum =
+        quint64(_mm_cvtsi128_si64(acc)) + quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
     return sum + portable::sumAbsDiff(a + i, b + i, n - i);
 }
 

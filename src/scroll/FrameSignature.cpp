@@ -36,8 +36,8 @@ QByteArray sized(QByteArray bytes, qsizetype size) {
 }
 
 bool readsInPlace(QImage::Format format) {
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-           || format == QImage::Format_ARGB32_Premultiplied;
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
 }
 
 // One pass over the frame: each row's luminance is summed over 48 column boxes
@@ -99,9 +99,8 @@ FrameSignature::FrameSignature(int rows, QByteArray data, int coarseRows, QByteA
 
 FrameSignature makeSignature(const QImage& frame) {
     const int height = std::max(frame.height(), 0);
-    const int coarseRows = height < FrameSignature::coarseFactor
-                               ? 1
-                               : height / FrameSignature::coarseFactor;
+    const int coarseRows =
+        height < FrameSignature::coarseFactor ? 1 : height / FrameSignature::coarseFactor;
     QByteArray full(qsizetype(height) * S, '\0');
     QByteArray coarse(qsizetype(coarseRows) * S, '\0');
 

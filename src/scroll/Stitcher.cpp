@@ -34,8 +34,9 @@ QImage allocateImage(int width, int height) {
     void* memory = nullptr;
     if (bytes >= 16 * hugePage && posix_memalign(&memory, hugePage, bytes) == 0) {
         madvise(memory, bytes, MADV_HUGEPAGE);
-        QImage image(static_cast<uchar*>(memory), width, height, stride, format,
-                     [](void* block) { std::free(block); }, memory);
+        QImage image(
+            static_cast<uchar*>(memory), width, height, stride, format,
+            [](void* block) { std::free(block); }, memory);
         if (!image.isNull())
             return image;
         std::free(memory);
@@ -113,9 +114,9 @@ QImage Stitcher::composeImage() const {
     // Only the sticky band that starts at the top of the frame (a header, and an
     // overlay pinned under it) keeps its rows out of the result. A band further
     // down is left alone: with a steady scroll step, blank page rows one step
-    // above a fixed footer (or below the header) read as static, because the row
-    // they are compared with is the footer itself, and skipping them would fetch
-    // those rows from the older frame, where they are the footer.
+    // above a fixed footer read as static, because the row they are compared
+    // with is the footer itself, and skipping them would fetch those rows from
+    // the older frame, where they are the footer.
     const QList<bool> mask = stickyMask();
     int headerBand = 0;
     while (headerBand < height && mask[headerBand])
@@ -133,8 +134,8 @@ QImage Stitcher::composeImage() const {
     // Rows no frame shows below the band come from the first frame within its
     // height (the header, once) and from the newest frame further down. The
     // first frame's own rows are no exception, or its footer would hide page
-    // content one screen down: footers are rarely flagged, because the rows
-    // that scroll into them were never seen. -1 when no frame shows the row.
+    // content one screen down (a footer is flagged only while the steps are
+    // shorter than the footer is high). -1 when no frame shows the row.
     qsizetype started = 0; // frames whose page is at most i
     auto pick = [&](int i) -> qsizetype {
         while (started < frameCount && m_frames[started].page <= i)

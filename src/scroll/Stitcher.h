@@ -51,6 +51,9 @@ public:
     QList<bool> stickyMask() const;
 
     // The tall image, totalHeight() rows; a null image when nothing was kept.
+    // Each row comes from the newest frame that shows it below the sticky band
+    // at the top of the frame, so a fixed header appears once at the top and a
+    // fixed footer once at the bottom.
     QImage composeImage() const;
 
 private:

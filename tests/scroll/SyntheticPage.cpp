@@ -74,18 +74,18 @@ QImage drawContent(int width, int height, QRandomGenerator& rng) {
         if (kind < 6) { // paragraph
             const int xHeight = rng.bounded(6, 10);
             const int lineHeight = xHeight * 2 + rng.bounded(4, 8);
-            const QColor ink = QColor::fromRgb(rng.bounded(10, 90), rng.bounded(10, 90),
-                                               rng.bounded(10, 110));
+            const QColor ink =
+                QColor::fromRgb(rng.bounded(10, 90), rng.bounded(10, 90), rng.bounded(10, 110));
             const int lines = rng.bounded(2, 9);
             for (int l = 0; l < lines && y < height; ++l, y += lineHeight) {
                 p.setPen(ink);
-                const int right = l + 1 == lines ? margin + (width - 2 * margin) * 2 / 3
-                                                 : width - margin;
+                const int right =
+                    l + 1 == lines ? margin + (width - 2 * margin) * 2 / 3 : width - margin;
                 drawTextLine(p, rng, margin, right, y, xHeight, ink);
                 p.setPen(Qt::NoPen);
             }
             y += rng.bounded(6, 28); // paragraph gap
-        } else if (kind < 9) { // picture
+        } else if (kind < 9) {       // picture
             const int h = rng.bounded(50, 180);
             const int w = rng.bounded((width - 2 * margin) / 3, width - 2 * margin);
             drawPicture(p, rng, QRect(margin + rng.bounded(width - 2 * margin - w + 1), y, w, h));

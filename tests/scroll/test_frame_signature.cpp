@@ -107,8 +107,8 @@ void TestFrameSignature::luminanceMatchesPortableLoop() {
     ByteKernels::portable::luminance(pixels, count, plain.data());
     QCOMPARE(fast, plain);
     for (int i = 0; i < count; ++i)
-        QCOMPARE(plain[i], 77 * quint32(qRed(pixels[i])) + 150 * quint32(qGreen(pixels[i]))
-                               + 29 * quint32(qBlue(pixels[i])));
+        QCOMPARE(plain[i], 77 * quint32(qRed(pixels[i])) + 150 * quint32(qGreen(pixels[i])) +
+                               29 * quint32(qBlue(pixels[i])));
 }
 
 void TestFrameSignature::signatureSizes_data() {
@@ -229,10 +229,10 @@ void TestFrameSignature::findsShiftOnPages_data() {
     // with fixed bands, which mismatch at the true shift, up to the 0.6 of the
     // height that one auto-scroll step moves.
     const QList<int> small{3, 5, 9, 17};
-    QTest::newRow("480 rows, plain page") << 360 << 480 << 0 << 0
-                                          << (small + QList<int>{64, 150, 288, 401, 420});
-    QTest::newRow("480 rows, header and footer") << 360 << 480 << 44 << 36
-                                                 << (small + QList<int>{64, 150, 288});
+    QTest::newRow("480 rows, plain page")
+        << 360 << 480 << 0 << 0 << (small + QList<int>{64, 150, 288, 401, 420});
+    QTest::newRow("480 rows, header and footer")
+        << 360 << 480 << 44 << 36 << (small + QList<int>{64, 150, 288});
     QTest::newRow("130 rows") << 200 << 130 << 0 << 0 << QList<int>{4, 50, 78, 114};
     QTest::newRow("1600 rows, header and footer")
         << 600 << 1600 << 120 << 96 << QList<int>{2, 4, 31, 300, 960};
@@ -319,9 +319,10 @@ void TestFrameSignature::coarseTieGoesToSmallerShift() {
     // The full signatures score every shift alike, so the answer is the lowest
     // shift of the fine window, which tells the coarse pick: 3 x 160 / 40 - 8 = 4.
     auto coarse = [](int r) { return (r % 3) * 70; };
-    const FrameSignature previous = fixtures::uniformRows(160, [](int) { return 0; }, coarse);
-    const FrameSignature current =
-        fixtures::uniformRows(160, [](int) { return 10; }, [&](int r) { return coarse(r); });
+    const FrameSignature previous = fixtures::uniformRows(
+        160, [](int) { return 0; }, coarse);
+    const FrameSignature current = fixtures::uniformRows(
+        160, [](int) { return 10; }, [&](int r) { return coarse(r); });
     QCOMPARE(findShift(previous, current), 4);
 }
 
@@ -330,8 +331,8 @@ void TestFrameSignature::fineTieGoesToSmallerShift() {
     // 2, 5, 8 and 11 of the window 1...12 all score 0.
     auto page = [](int r) { return (r % 3) * 90; };
     const FrameSignature previous = fixtures::uniformRows(40, page, [](int) { return 0; });
-    const FrameSignature current =
-        fixtures::uniformRows(40, [&](int r) { return page(r + 2); }, [](int) { return 9; });
+    const FrameSignature current = fixtures::uniformRows(
+        40, [&](int r) { return page(r + 2); }, [](int) { return 9; });
     QCOMPARE(findShift(previous, current), 2);
 }
 
@@ -407,10 +408,10 @@ void TestFrameSignature::lastShiftRowsAreNeverStatic() {
 }
 
 void TestFrameSignature::fixedHeaderRowsAreStatic() {
-    const SyntheticPage page({.width = 360, .contentHeight = 1500, .headerHeight = 44,
-                              .footerHeight = 36, .seed = 12});
-    const QList<bool> flags = staticRows(makeSignature(page.frame(480, 0)),
-                                         makeSignature(page.frame(480, 150)), 150);
+    const SyntheticPage page(
+        {.width = 360, .contentHeight = 1500, .headerHeight = 44, .footerHeight = 36, .seed = 12});
+    const QList<bool> flags =
+        staticRows(makeSignature(page.frame(480, 0)), makeSignature(page.frame(480, 150)), 150);
     QCOMPARE(flags.mid(0, 44), QList<bool>(44, true));
     // The footer sits in the last 150 rows, where nothing can be told.
     QCOMPARE(flags.mid(480 - 150), QList<bool>(150, false));

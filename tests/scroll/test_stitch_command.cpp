@@ -47,15 +47,15 @@ void TestStitchCommand::stitchesSavedFramesAndReportsEach() {
 
     const Run result = run(QStringList{QStringLiteral("--out"), target} + files);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.lines.mid(0, 6),
-             (QStringList{"1 frame1.png: kept, shift 440 (first frame), page 0",
-                          "2 frame2.png: kept, shift 250, page 250",
-                          "3 frame3.png: dropped, shift 0",
-                          "4 frame4.png: dropped, shift 1",
-                          "5 frame5.png: kept, shift 250, page 500",
-                          "6 frame6.png: kept, shift 260, page 760"}));
-    QVERIFY2(result.lines.value(6).startsWith("height 1200 rows from 4 of 6 frames; sticky rows 0-"),
-             qPrintable(result.lines.value(6)));
+    QCOMPARE(
+        result.lines.mid(0, 6),
+        (QStringList{"1 frame1.png: kept, shift 440 (first frame), page 0",
+                     "2 frame2.png: kept, shift 250, page 250", "3 frame3.png: dropped, shift 0",
+                     "4 frame4.png: dropped, shift 1", "5 frame5.png: kept, shift 250, page 500",
+                     "6 frame6.png: kept, shift 260, page 760"}));
+    QVERIFY2(
+        result.lines.value(6).startsWith("height 1200 rows from 4 of 6 frames; sticky rows 0-"),
+        qPrintable(result.lines.value(6)));
     QCOMPARE(result.lines.value(7), "wrote " + target);
     QCOMPARE(pixelDifference(QImage(target), page.truth(440, 760)), QString());
 }

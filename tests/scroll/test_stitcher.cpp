@@ -28,8 +28,9 @@ bool sameRow(const QImage& a, int rowA, const QImage& b, int rowB) {
 std::pair<FrameSignature, FrameSignature> flaggedPair(int rows, int shift,
                                                       const QList<int>& flagged) {
     auto before = [shift](int r) { return (r / shift) % 2 ? 200 : 40; };
-    return {fixtures::uniformRows(rows, before),
-            fixtures::uniformRows(rows, [&](int r) { return flagged.contains(r) ? before(r) : 120; })};
+    return {fixtures::uniformRows(rows, before), fixtures::uniformRows(rows, [&](int r) {
+                return flagged.contains(r) ? before(r) : 120;
+            })};
 }
 
 QList<bool> rowsSet(int height, const QList<std::pair<int, int>>& ranges) {
@@ -113,7 +114,8 @@ void TestStitcher::stickyMaskFromVotes_data() {
     QTest::newRow("4 pairs, 1 vote") << QList<int>{20} << 1 << 4 << 40 << none;
     QTest::newRow("4 pairs, 2 votes") << QList<int>{20} << 2 << 4 << 40 << rowsSet(40, {{14, 26}});
     QTest::newRow("vote at row 2") << QList<int>{2} << 1 << 1 << 40 << rowsSet(40, {{0, 8}});
-    QTest::newRow("vote at the last row") << QList<int>{39} << 1 << 1 << 40 << rowsSet(40, {{33, 39}});
+    QTest::newRow("vote at the last row")
+        << QList<int>{39} << 1 << 1 << 40 << rowsSet(40, {{33, 39}});
     QTest::newRow("bands merge") << QList<int>{0, 1, 2, 14, 37} << 1 << 2 << 40
                                  << rowsSet(40, {{0, 20}, {31, 39}});
 }
@@ -172,9 +174,10 @@ void TestStitcher::nothingKeptComposesToNothing() {
 
 void TestStitcher::singleFrameComposesToItself_data() {
     QTest::addColumn<QImage>("frame");
-    const QImage page = SyntheticPage({.width = 200, .contentHeight = 600, .headerHeight = 20,
-                                       .footerHeight = 20, .seed = 6})
-                            .frame(300, 40);
+    const QImage page =
+        SyntheticPage(
+            {.width = 200, .contentHeight = 600, .headerHeight = 20, .footerHeight = 20, .seed = 6})
+            .frame(300, 40);
     QTest::newRow("RGB32") << page;
     QTest::newRow("RGB888") << page.convertToFormat(QImage::Format_RGB888);
     QImage translucent = page.convertToFormat(QImage::Format_ARGB32);
@@ -198,8 +201,7 @@ void TestStitcher::twoFramesOfHundredRowsShiftForty_data() {
     QTest::addColumn<QList<int>>("flaggedRows");
     QTest::addColumn<QList<Source>>("sources");
     // The newest frame supplies every row it shows below the header band.
-    QTest::newRow("no band") << QList<int>{}
-                             << QList<Source>{{0, 40, 0, 0}, {40, 140, 1, 0}};
+    QTest::newRow("no band") << QList<int>{} << QList<Source>{{0, 40, 0, 0}, {40, 140, 1, 0}};
     // Band 0..10: the second frame's top rows come from the first frame.
     QTest::newRow("header band") << QList<int>{0, 1, 2, 3, 4}
                                  << QList<Source>{{0, 51, 0, 0}, {51, 140, 1, 11}};
@@ -255,8 +257,8 @@ void TestStitcher::stitchesPagesToTheirTruth_data() {
     QTest::newRow("manual scrolling with pauses")
         << 360 << 480 << 44 << 36
         << QList<int>{120, 0, 75, 1, 0, 200, 0, 0, 160, 96, 240, 61, 250, 3, 0, 0};
-    QTest::newRow("2x display, 1600 rows") << 800 << 1600 << 128 << 96
-                                           << QList<int>{960, 960, 960, 960, 411};
+    QTest::newRow("2x display, 1600 rows")
+        << 800 << 1600 << 128 << 96 << QList<int>{960, 960, 960, 960, 411};
 }
 
 void TestStitcher::stitchesPagesToTheirTruth() {

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Write the tall image to <file>."),
                                        QStringLiteral("file"), QStringLiteral("stitched.png"));
     parser.addOption(outOption);
-    parser.addPositionalArgument(QStringLiteral("frames"), QStringLiteral("Frame images, in order."),
+    parser.addPositionalArgument(QStringLiteral("frames"),
+                                 QStringLiteral("Frame images, in order."),
                                  QStringLiteral("FRAME.png..."));
     if (!parser.parse(QCoreApplication::arguments())) {
         err << parser.errorText() << "\n" << parser.helpText();

@@ -24,7 +24,17 @@ public:
         moveTo(to);
         release(to);
     }
-    void click(QPointF p) { drag(p, p); }
+    void click(QPointF p) {
+        press(p);
+        release(p);
+    }
+    // What Qt delivers for a double click: press, release, double-click, release.
+    void doubleClick(QPointF p) {
+        click(p);
+        m_buttons = Qt::LeftButton;
+        send(QEvent::MouseButtonDblClick, p, Qt::LeftButton);
+        release(p);
+    }
 
 private:
     void send(QEvent::Type type, QPointF p, Qt::MouseButton button) {

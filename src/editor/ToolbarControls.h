@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QSlider>
+#include <QWidget>
+#include <functional>
+
+// The dark rounded panel that holds the editor's toolbar. It takes every press
+// that lands on it, so a click between two buttons never reaches the editor
+// below (where it would start a new selection), and shows the arrow cursor.
+class ToolbarContainer final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolbarContainer(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// A flat button that calls `handler` when clicked. `isSelectedItem` marks the
+// button of the current tool: it is drawn on a light rounded highlight. Shows its
+// icon, or its text when it has no icon.
+class ClosureButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ClosureButton(QWidget* parent = nullptr);
+
+    std::function<void()> handler;
+
+    bool isSelectedItem() const { return m_selectedItem; }
+    void setSelectedItem(bool selected);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void fire();
+
+    bool m_selectedItem = false;
+    bool m_hovered = false;
+};
+
+// A horizontal slider over whole values that calls `handler` with its value
+// whenever the user changes it, and `onBegin` when a press starts a drag (before
+// the value moves), so that one drag can be undone as one step. A click on the
+// track jumps there and keeps dragging. `showValue` sets the value without
+// calling `handler`.
+class ClosureSlider final : public QSlider {
+    Q_OBJECT
+public:
+    explicit ClosureSlider(QWidget* parent = nullptr);
+
+    std::function<void(double)> handler;
+    std::function<void()> onBegin;
+
+    void showValue(double value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void changed(int value);
+};
+
+// A fixed-size picture, for the small size symbols beside the slider.
+class SymbolView final : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(QIcon icon, QSize size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QIcon m_icon;
+};
+
+// A toolbar button of 30 x 28 points with a white icon; the scrolling-capture
+// panel makes its buttons here as well and then gives them a text.
+ClosureButton* makeToolbarButton(const QIcon& icon, const QString& toolTip,
+                                 std::function<void()> handler);
+// A thin vertical line between groups of buttons.
+QWidget* makeSeparator();

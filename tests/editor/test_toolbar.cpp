@@ -1,0 +1,385 @@
+#include "editor/ColorStrip.h"
+#include "editor/EditorView.h"
+#include "editor/ToolbarControls.h"
+#include "support/MouseDriver.h"
+
+#include <QLineEdit>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+constexpr QSizeF screenSize(1280, 800);
+const QRectF someSelection(200, 150, 600, 400);
+
+QImage screen() {
+    QImage image(screenSize.toSize(), QImage::Format_RGB32);
+    image.fill(QColor(90, 120, 150));
+    return image;
+}
+
+// An editor on the offscreen screen with a selection dragged out by the mouse.
+struct Editor {
+    explicit Editor(QRectF selection = someSelection) : view(screenSize, screen(), 1), mouse(&view) {
+        view.show();
+        mouse.drag(selection.topLeft(), selection.bottomRight());
+    }
+
+    QWidget* toolbar() const { return view.toolbar(); }
+
+    // The toolbar's buttons as they are laid out: row by row, left to right.
+    QList<ClosureButton*> buttons() const {
+        QList<ClosureButton*> all = toolbar()->findChildren<ClosureButton*>();
+        std::sort(all.begin(), all.end(), [this](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(toolbar(), QPoint(0, 0));
+            const QPoint pb = b->mapTo(toolbar(), QPoint(0, 0));
+            return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+        });
+        return all;
+    }
+    ClosureButton* button(const QString& toolTip) const {
+        for (ClosureButton* b : buttons())
+            if (b->toolTip() == toolTip)
+                return b;
+        return nullptr;
+    }
+    void click(const QString& toolTip) const {
+        ClosureButton* b = button(toolTip);
+        QVERIFY2(b, qPrintable(toolTip));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    ColorStripView* strip() const { return toolbar()->findChild<ColorStripView*>(); }
+    ClosureSlider* slider() const { return toolbar()->findChild<ClosureSlider*>(); }
+
+    void drawPenStroke() {
+        click(QStringLiteral("Pen"));
+        mouse.press({300, 300});
+        mouse.moveTo({340, 320});
+        mouse.moveTo({400, 350});
+        mouse.release({400, 350});
+    }
+
+    EditorView view;
+    MouseDriver mouse;
+};
+
+// Where the pointer must be for the slider's knob to stand at `value`.
+double sliderX(const QSlider* slider, int value) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QStyle* style = slider->style();
+    const QRect groove =
+        style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect handle =
+        style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const int span = groove.right() - handle.width() + 1 - groove.x();
+    return groove.x() +
+           QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span) +
+           (handle.center() - handle.topLeft()).x();
+}
+
+// One drag of the slider's knob through the given values.
+void dragSlider(QSlider* slider, std::initializer_list<int> through) {
+    MouseDriver mouse(slider);
+    const double y = slider->height() / 2.0;
+    mouse.press({sliderX(slider, slider->value()), y});
+    for (int v : through)
+        mouse.moveTo({sliderX(slider, v), y});
+    mouse.release({sliderX(slider, *std::prev(through.end())), y});
+}
+
+void dragStrip(QWidget* strip, std::initializer_list<double> through) {
+    MouseDriver mouse(strip);
+    const double y = strip->height() / 2.0;
+    mouse.press({*through.begin(), y});
+    for (double x : through)
+        mouse.moveTo({x, y});
+    mouse.release({*std::prev(through.end()), y});
+}
+
+Annotation textMark(QPointF at, double fontSize) {
+    Annotation a;
+    a.tool = Tool::text;
+    a.points = {at};
+    a.text = QStringLiteral("Hello there");
+    a.fontSize = fontSize;
+    return a;
+}
+
+} // namespace
+
+class TestToolbar : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void buttonsInOrderWithTheirToolTips() {
+        Editor e;
+        QStringList tips;
+        QList<int> rows;
+        for (ClosureButton* b : e.buttons()) {
+            tips << b->toolTip();
+            rows << b->mapTo(e.toolbar(), QPoint(0, 0)).y();
+        }
+        QCOMPARE(tips, (QStringList{
+                           "Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
+                           "Numbered steps", "Blur (hide private info)",
+                           "Scrolling capture of this area", "Save (Ctrl+S)",
+                           "Copy image (Ctrl+C)", "Copy link (Enter)", "Cancel (Esc)",
+                           "Undo (Ctrl+Z)", "Redo (Ctrl+Shift+Z)"}));
+        QCOMPARE(rows.count(rows.first()), 13);
+        QVERIFY(rows.last() > rows.first());
+        for (ClosureButton* b : e.buttons()) {
+            QCOMPARE(b->size(), QSize(30, 28));
+            QVERIFY(!b->icon().isNull());
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        }
+        QCOMPARE(e.slider()->toolTip(), QStringLiteral("Size: line width, text and numbers"));
+        QCOMPARE(e.strip()->toolTip(), QStringLiteral("Color"));
+        QCOMPARE(e.strip()->size(), QSize(180, 16));
+        QCOMPARE(e.slider()->width(), 110);
+    }
+
+    void toolButtonSelectsItsTool_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(allTools.size()); ++i)
+            QTest::addRow("tool %d", i) << i;
+    }
+    void toolButtonSelectsItsTool() {
+        QFETCH(int, index);
+        Editor e;
+        QVERIFY(e.buttons()[0]->isSelectedItem()); // the arrow is the first tool
+        QTest::mouseClick(e.buttons()[index], Qt::LeftButton);
+        QCOMPARE(e.view.marks().tool, allTools[index]);
+        for (int i = 0; i < 15; ++i)
+            QCOMPARE(e.buttons()[i]->isSelectedItem(), i == index);
+    }
+
+    void placement_data() {
+        QTest::addColumn<QRectF>("selection");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("below") << someSelection << "below";
+        QTest::newRow("ending 20 above the bottom") << QRectF(300, 300, 600, 480) << "above";
+        QTest::newRow("whole screen") << QRectF(QPointF(0, 0), screenSize) << "inside";
+        QTest::newRow("narrow at the left edge") << QRectF(0, 200, 100, 100) << "left edge";
+        QTest::newRow("against the right edge") << QRectF(900, 200, 380, 100) << "right edge";
+    }
+    void placement() {
+        QFETCH(QRectF, selection);
+        QFETCH(QString, place);
+        Editor e(selection);
+        QVERIFY(e.view.isToolbarShown());
+        const QRect bar = e.toolbar()->geometry();
+        const int right = bar.x() + bar.width();
+        const int bottom = bar.y() + bar.height();
+        if (place == "below") {
+            QCOMPARE(bar.y(), selection.bottom() + 8);
+            QCOMPARE(right, selection.right());
+        } else if (place == "above") {
+            QCOMPARE(bottom, selection.top() - 8);
+            QCOMPARE(right, selection.right());
+        } else if (place == "inside") {
+            QCOMPARE(bottom, screenSize.height() - 8);
+            QCOMPARE(right, screenSize.width() - 8);
+        } else if (place == "left edge") {
+            QCOMPARE(bar.x(), 8);
+            QCOMPARE(bar.y(), selection.bottom() + 8);
+        } else {
+            QCOMPARE(right, screenSize.width() - 8);
+        }
+    }
+
+    void toolbarFollowsTheSelectionAndHidesForANewOne() {
+        Editor e;
+        const QPoint before = e.toolbar()->pos();
+        // Grab the selection's border band and move it by (-50, -40).
+        e.mouse.drag({400, someSelection.top()}, {350, someSelection.top() - 40});
+        QCOMPARE(e.toolbar()->pos(), before - QPoint(50, 40));
+        e.mouse.press({1000, 700});
+        QVERIFY(!e.view.isToolbarShown());
+        e.mouse.moveTo({1200, 760});
+        e.mouse.release({1200, 760});
+        QVERIFY(e.view.isToolbarShown());
+        QCOMPARE(e.toolbar()->y(), 700 - 8 - e.toolbar()->height()); // no room below
+    }
+
+    // Between the tools and the outputs lies bare panel: a press there must not
+    // reach the editor underneath and start a new selection.
+    void pressOnThePanelStaysOnTheToolbar() {
+        Editor e;
+        const QList<ClosureButton*> b = e.buttons();
+        const QPoint gap = (b[7]->geometry().topRight() + b[8]->geometry().bottomLeft()) / 2;
+        QVERIFY(!b[7]->geometry().contains(gap) && !b[8]->geometry().contains(gap));
+        QTest::mouseClick(e.toolbar(), Qt::LeftButton, {}, gap);
+        QCOMPARE(e.view.selection(), someSelection);
+        QVERIFY(!e.view.isSelecting());
+        QVERIFY(e.view.isToolbarShown());
+        QCOMPARE(e.toolbar()->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void stripPicksWhatIsUnderThePointer_data() {
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("markerX");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("left end") << 5.0 << 5.0 << QColor(Qt::white);
+        QTest::newRow("middle") << 90.0 << 90.0 << QColor::fromHsvF(0.46f, 0.9f, 0.95f);
+        QTest::newRow("right end") << 175.0 << 175.0 << QColor(Qt::black);
+        QTest::newRow("dragged past the end") << 260.0 << 180.0 << QColor(Qt::black);
+        QTest::newRow("dragged past the start") << -40.0 << 0.0 << QColor(Qt::white);
+    }
+    void stripPicksWhatIsUnderThePointer() {
+        QFETCH(double, to);
+        QFETCH(double, markerX);
+        QFETCH(QColor, color);
+        Editor e;
+        QVERIFY(!e.strip()->markerX());
+        dragStrip(e.strip(), {60, 120, to});
+        QCOMPARE(e.strip()->markerX(), markerX);
+        QCOMPARE(e.strip()->selectedColor(), color);
+        QCOMPARE(e.view.marks().color, color);
+        // The marker is drawn where the pointer left it, filled with the colour.
+        const QImage shot = e.strip()->grab().toImage();
+        const int x = std::clamp(int(markerX), 2, 177);
+        QCOMPARE(shot.pixelColor(x, 8).rgb(), color.rgb());
+    }
+
+    void markerStaysWhenAToolIsChosen() {
+        Editor e;
+        dragStrip(e.strip(), {90});
+        const QColor picked = e.strip()->selectedColor();
+        e.click(QStringLiteral("Rectangle"));
+        QCOMPARE(e.strip()->markerX(), 90.0);
+        QCOMPARE(e.strip()->selectedColor(), picked);
+    }
+
+    // One drag of a control is one undo step however far it goes.
+    void styleDragsMakeOneSnapshotEach_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("drags");
+        QTest::newRow("slider, one drag") << "slider" << 1;
+        QTest::newRow("slider, two drags") << "slider" << 2;
+        QTest::newRow("strip, one drag") << "strip" << 1;
+        QTest::newRow("strip, two drags") << "strip" << 2;
+    }
+    void styleDragsMakeOneSnapshotEach() {
+        QFETCH(QString, control);
+        QFETCH(int, drags);
+        Editor e;
+        e.drawPenStroke();
+        QCOMPARE(e.view.annotations().size(), 1);
+        QCOMPARE(e.view.selectedIndex(), 0);
+        QCOMPARE(e.view.marks().history().size(), 1);
+        const Annotation drawn = e.view.annotations()[0];
+
+        if (control == "slider") {
+            dragSlider(e.slider(), {6, 10, 8, 6});
+            QCOMPARE(e.view.annotations()[0].width, 6.0);
+            if (drags == 2)
+                dragSlider(e.slider(), {12, 9});
+        } else {
+            dragStrip(e.strip(), {30, 60, 90});
+            if (drags == 2)
+                dragStrip(e.strip(), {170, 175});
+        }
+        QCOMPARE(e.view.marks().history().size(), 1 + drags);
+        for (int i = 0; i < drags; ++i)
+            e.click(QStringLiteral("Undo (Ctrl+Z)"));
+        QCOMPARE(e.view.annotations(), QList<Annotation>{drawn});
+        e.click(QStringLiteral("Undo (Ctrl+Z)"));
+        QVERIFY(e.view.annotations().isEmpty());
+        e.click(QStringLiteral("Redo (Ctrl+Shift+Z)"));
+        QCOMPARE(e.view.annotations(), QList<Annotation>{drawn});
+    }
+
+    void sliderShowsAndSetsATextMarksSize_data() {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<double>("fontSize");
+        QTest::newRow("7") << 7 << 24.0;
+        QTest::newRow("smallest") << 1 << 12.0;
+        QTest::newRow("largest") << 16 << 42.0;
+    }
+    void sliderShowsAndSetsATextMarksSize() {
+        QFETCH(int, to);
+        QFETCH(double, fontSize);
+        Editor e;
+        e.view.setAnnotations({textMark({300, 300}, 18)});
+        e.mouse.click({310, 310});
+        QCOMPARE(e.view.selectedIndex(), 0);
+        QCOMPARE(e.slider()->value(), 4);
+        dragSlider(e.slider(), {to});
+        QCOMPARE(e.slider()->value(), to);
+        QCOMPARE(e.view.annotations()[0].fontSize, fontSize);
+        QCOMPARE(e.view.marks().fontSize, fontSize);
+        QCOMPARE(e.view.marks().lineWidth, double(to));
+    }
+
+    void sliderFollowsTheSelectedMark() {
+        Editor e;
+        e.drawPenStroke();
+        dragSlider(e.slider(), {11});
+        e.view.setAnnotations({e.view.annotations()[0], textMark({500, 400}, 30)});
+        e.mouse.click({510, 410});
+        QCOMPARE(e.slider()->value(), 10);
+        e.mouse.click({340, 320}); // on the stroke
+        QCOMPARE(e.view.selectedIndex(), 0);
+        QCOMPARE(e.slider()->value(), 11);
+    }
+
+    void toolButtonStoresTheOpenTextFirst() {
+        Editor e;
+        e.click(QStringLiteral("Text"));
+        e.mouse.click({300, 300});
+        QVERIFY(e.view.textField());
+        QTest::keyClicks(e.view.textField(), QStringLiteral("note"));
+        e.click(QStringLiteral("Pen"));
+        QVERIFY(!e.view.textField());
+        QCOMPARE(e.view.annotations().size(), 1);
+        QCOMPARE(e.view.annotations()[0].text, QStringLiteral("note"));
+        QVERIFY(e.button(QStringLiteral("Pen"))->isSelectedItem());
+        QVERIFY(!e.button(QStringLiteral("Text"))->isSelectedItem());
+    }
+
+    // Colour and size change while typing: the field stays open and the text
+    // comes out in the new style.
+    void stripAndSliderRestyleTheOpenText() {
+        Editor e;
+        e.click(QStringLiteral("Text"));
+        e.mouse.click({300, 300});
+        QLineEdit* field = e.view.textField();
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        dragStrip(e.strip(), {175});
+        dragSlider(e.slider(), {9});
+        QCOMPARE(e.view.textField(), field);
+        QTest::keyClicks(field, QStringLiteral("c"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(e.view.annotations().size(), 1);
+        const Annotation mark = e.view.annotations()[0];
+        QCOMPARE(mark.text, QStringLiteral("abc"));
+        QCOMPARE(mark.color, QColor(Qt::black));
+        QCOMPARE(mark.fontSize, 28.0);
+    }
+
+    void copyLinkIsTintedWithTheAccentColour() {
+        Editor e;
+        const auto tinted = [](QWidget* w) {
+            const QImage shot = w->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    count += std::max({c.red(), c.green(), c.blue()}) -
+                                 std::min({c.red(), c.green(), c.blue()}) > 40;
+                }
+            return count;
+        };
+        QVERIFY(tinted(e.button(QStringLiteral("Copy link (Enter)"))) > 10);
+        QCOMPARE(tinted(e.button(QStringLiteral("Save (Ctrl+S)"))), 0);
+    }
+};
+
+QTEST_MAIN(TestToolbar)
+#include "test_toolbar.moc"

@@ -1,21 +1,94 @@
-// The output actions: render the selection at the screen's pixel size and copy,
-// save or upload it.
+// The output actions: render the selection at the screen's pixel size, end the
+// editor, then copy, upload or save the image and say so in a toast.
 #include "editor/EditorOutputs.h"
 #include "editor/EditorView.h"
+#include "editor/OutputMessages.h"
+#include "editor/SaveTarget.h"
+#include "editor/SelectionRender.h"
+#include "upload/Uploader.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+std::optional<RenderedSelection> renderOutput(const EditorView& view) {
+    return renderSelection(SelectionScene{
+        .screenImage = view.screenImage(),
+        .bounds = view.bounds(),
+        .scale = view.scale(),
+        .selection = view.selection(),
+        .annotations = view.annotations(),
+    });
+}
+
+// Runs on after the editor is gone, so it keeps only the image, its size and
+// the screen; the outputs live as long as the program.
+QCoro::Task<> deliverLink(EditorOutputs& outputs, QByteArray png, QSize pixelSize,
+                          QPointer<QScreen> screen) {
+    const UploadOutcome<QUrl> link = co_await outputs.upload(png, pixelSize);
+    if (link.ok()) {
+        outputs.copyText(link.value().toString(QUrl::FullyEncoded));
+        outputs.toast(linkCopiedMessage(link.value()), screen);
+    } else {
+        // The capture must not be lost with the upload: it goes to the clipboard.
+        outputs.copyImage(png);
+        outputs.toast(Uploader::fallbackMessage(link.error()), screen);
+    }
+}
+
+} // namespace
 
 void EditorView::copyImageAndFinish() {
     commitTextEditing();
-    QApplication::beep();
+    const std::optional<RenderedSelection> output = renderOutput(*this);
+    if (!output || !m_outputs) {
+        m_outputs ? m_outputs->beep() : QApplication::beep();
+        return;
+    }
+    // onFinish may delete this view: keep what is needed afterwards.
+    EditorOutputs& outputs = *m_outputs;
+    QScreen* shownOn = screen();
+    outputs.copyImage(output->png);
+    finish();
+    outputs.toast(imageCopiedMessage, shownOn);
 }
 
 void EditorView::copyLinkAndFinish() {
     commitTextEditing();
-    QApplication::beep();
+    std::optional<RenderedSelection> output = renderOutput(*this);
+    if (!output || !m_outputs) {
+        m_outputs ? m_outputs->beep() : QApplication::beep();
+        return;
+    }
+    EditorOutputs& outputs = *m_outputs;
+    QScreen* shownOn = screen();
+    finish();
+    outputs.toast(uploadingMessage, shownOn);
+    // Runs on its own; a new capture may start while it waits.
+    deliverLink(outputs, std::move(output->png), output->pixelSize, shownOn);
 }
 
 void EditorView::saveAndFinish() {
     commitTextEditing();
-    QApplication::beep();
+    const std::optional<RenderedSelection> output = renderOutput(*this);
+    if (!output || !m_outputs) {
+        m_outputs ? m_outputs->beep() : QApplication::beep();
+        return;
+    }
+    EditorOutputs& outputs = *m_outputs;
+    QPointer<QScreen> shownOn = screen();
+    // The editor covers the screen: it goes before the dialog opens.
+    finish();
+    const std::optional<QString> path = outputs.chooseSavePath(proposedSaveName(outputs.now()));
+    if (!path)
+        return;
+    if (const std::optional<QString> failure = writeFileAtomically(*path, output->png)) {
+        // The editor is gone; without this the capture would be lost.
+        outputs.copyImage(output->png);
+        outputs.alert(*failure, savedToClipboardInstead);
+        return;
+    }
+    outputs.toast(savedMessage, shownOn);
 }

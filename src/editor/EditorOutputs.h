@@ -1,8 +1,39 @@
 #pragma once
 
-// What the editor's output actions need from the rest of the program (clipboard,
-// toasts, uploads, the log). Made once by the application and handed to each editor.
+#include "upload/UploadError.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QScreen;
+
+// What the editor's output actions need from the rest of the program: the
+// clipboard, toasts, uploads, the save dialog, alerts, the beep and the time.
+// Made once by the application and handed to each editor; it outlives every
+// editor and every upload those editors start.
 class EditorOutputs {
 public:
     virtual ~EditorOutputs() = default;
+
+    // Replaces the clipboard's contents with the PNG bytes as they are.
+    virtual void copyImage(const QByteArray& png) = 0;
+    // Replaces the clipboard's contents with plain text.
+    virtual void copyText(const QString& text) = 0;
+    // A short confirmation near the bottom of `screen` (or the primary screen).
+    virtual void toast(const QString& message, QScreen* screen) = 0;
+    // The link of the uploaded image. Failures are logged by the uploader.
+    virtual QCoro::Task<UploadOutcome<QUrl>> upload(QByteArray png, QSize pixelSize) = 0;
+    // The file the user chose for `proposedName`, or none when cancelled.
+    virtual std::optional<QString> chooseSavePath(const QString& proposedName) = 0;
+    // A modal message that returns once dismissed.
+    virtual void alert(const QString& text, const QString& informativeText) = 0;
+    // A refused action.
+    virtual void beep() = 0;
+    virtual QDateTime now() const = 0;
 };

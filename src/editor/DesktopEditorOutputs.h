@@ -1,0 +1,29 @@
+#pragma once
+
+#include "editor/EditorOutputs.h"
+
+class Clock;
+class ToastCenter;
+class Uploader;
+
+// The outputs of the running program: the system clipboard, the toast list,
+// the uploader, Qt's save dialog and message box. Made once in main; the
+// uploader, toast list and clock must outlive it.
+class DesktopEditorOutputs final : public EditorOutputs {
+public:
+    DesktopEditorOutputs(Uploader& uploader, ToastCenter& toasts, Clock& clock);
+
+    void copyImage(const QByteArray& png) override;
+    void copyText(const QString& text) override;
+    void toast(const QString& message, QScreen* screen) override;
+    QCoro::Task<UploadOutcome<QUrl>> upload(QByteArray png, QSize pixelSize) override;
+    std::optional<QString> chooseSavePath(const QString& proposedName) override;
+    void alert(const QString& text, const QString& informativeText) override;
+    void beep() override;
+    QDateTime now() const override;
+
+private:
+    Uploader& m_uploader;
+    ToastCenter& m_toasts;
+    Clock& m_clock;
+};

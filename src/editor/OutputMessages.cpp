@@ -1,0 +1,7 @@
+#include "editor/OutputMessages.h"
+
+#include <QUrl>
+
+QString linkCopiedMessage(const QUrl& link) {
+    return QStringLiteral("Link copied  ·  ") + link.host() + link.path();
+}

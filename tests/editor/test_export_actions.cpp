@@ -1,0 +1,272 @@
+// The output actions through the editor's keys and buttons, with recorded
+// outputs: what reaches the clipboard, the toasts, the uploader and the disk.
+#include "editor/EditorView.h"
+#include "editor/OutputMessages.h"
+#include "editor/SaveTarget.h"
+#include "support/FakeEditorOutputs.h"
+#include "upload/Uploader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A 400 x 300 point screen at scale 2 with the selection (50, 40, 250, 200),
+// so every image is 500 x 400 pixels.
+struct Outputs {
+    Outputs() : view(new EditorView(QSizeF(400, 300), screen(), 2)) {
+        view->setOutputs(&outputs);
+        view->setSelection(QRectF(50, 40, 250, 200));
+        view->onFinish = [this] {
+            ++finished;
+            finishedBeforeDialog = outputs.proposedNames.isEmpty();
+        };
+    }
+    ~Outputs() { delete view; }
+
+    static QImage screen() {
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 160));
+        return image;
+    }
+
+    FakeEditorOutputs outputs;
+    QPointer<EditorView> view;
+    int finished = 0;
+    bool finishedBeforeDialog = false;
+};
+
+const QSize exported(500, 400);
+const QUrl uploadedLink(QStringLiteral("https://img.example/i/abc.png"));
+
+QImage decoded(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
+
+} // namespace
+
+class TestExportActions : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ctrlCCopiesTheImageAndFinishes() {
+        Outputs o;
+        QTest::keyClick(o.view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(o.finished, 1);
+        QCOMPARE(decoded(o.outputs.clipboardImage).size(), exported);
+        QCOMPARE(decoded(o.outputs.clipboardImage).pixelColor(10, 10), QColor(40, 90, 160));
+        QCOMPARE(o.outputs.toasts, QStringList{QStringLiteral("Image copied")});
+        QCOMPARE(o.outputs.toastScreens, QList<QScreen*>{o.view->screen()});
+        QVERIFY(o.outputs.uploadedPngs.isEmpty());
+    }
+
+    void returnCopiesALink_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+    void returnCopiesALink() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Outputs o;
+        QTest::keyClick(o.view, Qt::Key(key), modifiers);
+        QCOMPARE(o.finished, 1);
+        QCOMPARE(o.outputs.uploadedSizes, QList<QSize>{exported});
+        QCOMPARE(decoded(o.outputs.uploadedPngs.value(0)).size(), exported);
+        QTRY_COMPARE(o.outputs.uploadsAnswered, 1);
+        QCOMPARE(o.outputs.clipboardText, uploadedLink.toString());
+        QVERIFY(o.outputs.clipboardImage.isEmpty());
+        QCOMPARE(o.outputs.toasts, (QStringList{QStringLiteral("Uploading…"),
+                                                QStringLiteral("Link copied  ·  img.example/i/abc.png")}));
+    }
+
+    void linkMessage_data() {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("host h, path /abc") << QUrl(QStringLiteral("https://h/abc"))
+                                           << QStringLiteral("Link copied  ·  h/abc");
+        QTest::newRow("no host") << QUrl(QStringLiteral("file:/abc")) << QStringLiteral("Link copied  ·  /abc");
+        QTest::newRow("port and query left out")
+            << QUrl(QStringLiteral("https://img.example:8443/i/x.png?s=1"))
+            << QStringLiteral("Link copied  ·  img.example/i/x.png");
+    }
+    void linkMessage() {
+        QFETCH(QUrl, url);
+        QFETCH(QString, message);
+        QCOMPARE(linkCopiedMessage(url), message);
+    }
+
+    void failedUploadCopiesTheImageInstead_data() {
+        QTest::addColumn<UploadError>("error");
+        QTest::addColumn<QString>("message");
+        const QString failed = QStringLiteral("Upload failed — image copied instead");
+        QTest::newRow("daily limit") << UploadError::dailyLimit()
+                                     << QStringLiteral("Daily upload limit reached — image copied instead");
+        QTest::newRow("blocked") << UploadError::blocked()
+                                 << QStringLiteral("Uploads are blocked for this computer — image copied instead");
+        QTest::newRow("too large") << UploadError::tooLarge()
+                                   << QStringLiteral("Too large to upload — image copied instead");
+        QTest::newRow("server 500") << UploadError::server(500) << failed;
+        QTest::newRow("bad link") << UploadError::badResponse() << failed;
+        QTest::newRow("offline") << UploadError::transport(QNetworkReply::HostNotFoundError,
+                                                           QStringLiteral("Host not found"))
+                                 << failed;
+    }
+    void failedUploadCopiesTheImageInstead() {
+        QFETCH(UploadError, error);
+        QFETCH(QString, message);
+        Outputs o;
+        o.outputs.uploadAnswer = error;
+        QTest::keyClick(o.view, Qt::Key_Return);
+        QTRY_COMPARE(o.outputs.uploadsAnswered, 1);
+        QCOMPARE(o.outputs.clipboardImage, o.outputs.uploadedPngs.value(0));
+        QVERIFY(o.outputs.clipboardText.isEmpty());
+        QCOMPARE(o.outputs.toasts, (QStringList{QStringLiteral("Uploading…"), message}));
+    }
+
+    // The upload keeps its image after the editor is gone, and still reports
+    // on the screen the editor was on.
+    void uploadOutlivesTheEditor() {
+        Outputs o;
+        o.outputs.holdUploads = true;
+        QScreen* screen = o.view->screen();
+        o.view->onFinish = [&o] { o.view->deleteLater(); };
+        o.view->copyLinkAndFinish();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(o.view.isNull());
+        QCOMPARE(o.outputs.uploadsAnswered, 0);
+
+        o.outputs.releaseUploads();
+        QTRY_COMPARE(o.outputs.uploadsAnswered, 1);
+        QCOMPARE(o.outputs.clipboardText, uploadedLink.toString());
+        QCOMPARE(o.outputs.toastScreens, (QList<QScreen*>{screen, screen}));
+    }
+
+    void ctrlSSavesThePngUnderTheProposedName() {
+        Outputs o;
+        QTemporaryDir dir;
+        o.outputs.choosePath = [&](const QString& name) { return std::optional(dir.filePath(name)); };
+        QTest::keyClick(o.view, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(o.finished, 1);
+        QVERIFY(o.finishedBeforeDialog);
+        QCOMPARE(o.outputs.proposedNames, QStringList{QStringLiteral("Tavik 2026-03-07 at 09.05.03.png")});
+        QFile file(dir.filePath(o.outputs.proposedNames.value(0)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(decoded(file.readAll()).size(), exported);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
+        QCOMPARE(o.outputs.toasts, QStringList{QStringLiteral("Saved")});
+        QVERIFY(o.outputs.alerts.isEmpty());
+        QVERIFY(o.outputs.clipboardImage.isEmpty());
+    }
+
+    void cancelledSaveWritesNothing() {
+        Outputs o;
+        QTest::keyClick(o.view, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(o.finished, 1);
+        QCOMPARE(o.outputs.proposedNames.size(), 1);
+        QVERIFY(o.outputs.toasts.isEmpty());
+        QVERIFY(o.outputs.alerts.isEmpty());
+        QVERIFY(o.outputs.clipboardImage.isEmpty());
+    }
+
+    // A file that cannot be written must not cost the capture: the alert gives
+    // the system's reason and says the image is on the clipboard, where it is.
+    void failedSaveLeavesTheImageOnTheClipboard_data() {
+        QTest::addColumn<QString>("target"); // inside a fresh temporary folder
+        QTest::newRow("missing folder") << QStringLiteral("no such folder/shot.png");
+        QTest::newRow("a folder by that name") << QStringLiteral("taken.png");
+    }
+    void failedSaveLeavesTheImageOnTheClipboard() {
+        QFETCH(QString, target);
+        Outputs o;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.png")));
+        const QString path = dir.filePath(target);
+        o.outputs.choosePath = [&](const QString&) { return std::optional(path); };
+        QTest::keyClick(o.view, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(o.finished, 1);
+        QCOMPARE(decoded(o.outputs.clipboardImage).size(), exported);
+        QCOMPARE(o.outputs.alerts.size(), 1);
+        const QString expectedReason = *writeFileAtomically(path, QByteArray("x"));
+        QVERIFY(!expectedReason.isEmpty());
+        QCOMPARE(o.outputs.alerts.first(), expectedReason + QStringLiteral("\n") + savedToClipboardInstead);
+        QVERIFY(o.outputs.alerts.first().contains(QStringLiteral("clipboard")));
+        QVERIFY(o.outputs.toasts.isEmpty());
+    }
+
+    // Nothing to export: a beep, and the editor stays as it was.
+    void withoutSelectionEveryOutputBeepsAndStaysOpen_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+    void withoutSelectionEveryOutputBeepsAndStaysOpen() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Outputs o;
+        o.view->setSelection(std::nullopt);
+        QTest::keyClick(o.view, Qt::Key(key), modifiers);
+        QCOMPARE(o.outputs.beeps, 1);
+        QCOMPARE(o.finished, 0);
+        QVERIFY(o.outputs.clipboardImage.isEmpty() && o.outputs.clipboardText.isEmpty());
+        QVERIFY(o.outputs.uploadedPngs.isEmpty());
+        QVERIFY(o.outputs.proposedNames.isEmpty());
+        QVERIFY(o.outputs.toasts.isEmpty());
+
+        // Still usable: select, and the same key goes through.
+        o.view->setSelection(QRectF(50, 40, 250, 200));
+        QTest::keyClick(o.view, Qt::Key(key), modifiers);
+        QCOMPARE(o.finished, 1);
+        QCOMPARE(o.outputs.beeps, 1);
+    }
+
+    void escapeCancelsWithoutOutput() {
+        Outputs o;
+        QTest::keyClick(o.view, Qt::Key_Escape);
+        QCOMPARE(o.finished, 1);
+        QVERIFY(o.outputs.clipboardImage.isEmpty());
+        QVERIFY(o.outputs.toasts.isEmpty());
+        QVERIFY(o.outputs.uploadedPngs.isEmpty());
+    }
+
+    void proposedSaveName_data() {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("09:05:03 on 7 March") << QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3))
+                                             << QStringLiteral("Tavik 2026-03-07 at 09.05.03.png");
+        QTest::newRow("afternoon, 24-hour clock") << QDateTime(QDate(2031, 12, 24), QTime(17, 45, 59))
+                                                  << QStringLiteral("Tavik 2031-12-24 at 17.45.59.png");
+        QTest::newRow("UTC time shown in local time")
+            << QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)).toUTC()
+            << QStringLiteral("Tavik 2026-03-07 at 09.05.03.png");
+    }
+    void proposedSaveName() {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, name);
+        QCOMPARE(::proposedSaveName(time), name);
+    }
+
+    void saveFolderFallsBackToHome_data() {
+        QTest::addColumn<QString>("desktop"); // relative to a temporary home
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("Desktop exists") << QStringLiteral("Desktop") << QStringLiteral("Desktop");
+        QTest::newRow("Desktop missing") << QStringLiteral("Gone") << QString();
+        QTest::newRow("none known") << QString() << QString();
+    }
+    void saveFolderFallsBackToHome() {
+        QFETCH(QString, desktop);
+        QFETCH(QString, chosen);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Desktop")));
+        const QString given = desktop.isEmpty() ? QString() : QDir(home.path()).filePath(desktop);
+        const QString expected = chosen.isEmpty() ? home.path() : QDir(home.path()).filePath(chosen);
+        QCOMPARE(saveFolder(given, home.path()), expected);
+    }
+};
+
+QTEST_MAIN(TestExportActions)
+#include "test_export_actions.moc"

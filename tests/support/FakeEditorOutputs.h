@@ -1,0 +1,70 @@
+#pragma once
+
+#include "editor/EditorOutputs.h"
+
+#include <QCoro/QCoroSignal>
+#include <QImage>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+// Outputs that record what the editor asked for. The clipboard holds one thing
+// at a time, as the real one does. An upload answers at once with `uploadAnswer`,
+// or, with `holdUploads` set, when the test calls releaseUploads().
+class FakeEditorOutputs final : public EditorOutputs {
+public:
+    FakeEditorOutputs() { m_release.setSingleShot(true); }
+
+    void copyImage(const QByteArray& png) override {
+        clipboardImage = png;
+        clipboardText.clear();
+    }
+    void copyText(const QString& text) override {
+        clipboardText = text;
+        clipboardImage.clear();
+    }
+    void toast(const QString& message, QScreen* screen) override {
+        toasts.append(message);
+        toastScreens.append(screen);
+    }
+    QCoro::Task<UploadOutcome<QUrl>> upload(QByteArray png, QSize pixelSize) override {
+        uploadedPngs.append(png);
+        uploadedSizes.append(pixelSize);
+        if (holdUploads)
+            co_await qCoro(&m_release, &QTimer::timeout);
+        ++uploadsAnswered;
+        co_return uploadAnswer;
+    }
+    std::optional<QString> chooseSavePath(const QString& proposedName) override {
+        proposedNames.append(proposedName);
+        return choosePath ? choosePath(proposedName) : std::nullopt;
+    }
+    void alert(const QString& text, const QString& informativeText) override {
+        alerts.append(text + QLatin1Char('\n') + informativeText);
+    }
+    void beep() override { ++beeps; }
+    QDateTime now() const override { return time; }
+
+    void releaseUploads() { m_release.start(0); }
+
+    QImage clipboardPicture() const { return QImage::fromData(clipboardImage, "PNG"); }
+
+    QByteArray clipboardImage;
+    QString clipboardText;
+    QStringList toasts;
+    QList<QScreen*> toastScreens;
+    QList<QByteArray> uploadedPngs;
+    QList<QSize> uploadedSizes;
+    UploadOutcome<QUrl> uploadAnswer{QUrl(QStringLiteral("https://img.example/i/abc.png"))};
+    bool holdUploads = false;
+    int uploadsAnswered = 0;
+    std::function<std::optional<QString>(const QString&)> choosePath;
+    QStringList proposedNames;
+    QStringList alerts;
+    int beeps = 0;
+    QDateTime time = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3));
+
+private:
+    QTimer m_release;
+};

@@ -1,6 +1,7 @@
 // One full redraw of a 3840 x 2160-point editor with 50 marks (5 of them blur
 // areas), next to copying the captured image once, measured in the same run.
 #include "editor/EditorDrawing.h"
+#include "editor/MarksLayer.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -85,8 +86,14 @@ void copyCapture(benchmark::State& state) {
     }
 }
 
+// state.range(1) = 0: a redraw from nothing (no kept marks layer), as after the
+// list changed. 1: an arrow is being dragged out on top of the 50 marks, the
+// redraw that runs on every mouse event of the drag (the layer is kept).
 void redraw(benchmark::State& state) {
     const double scale = double(state.range(0));
+    Annotation dragged;
+    dragged.tool = Tool::arrow;
+    dragged.points = {{1000, 900}, {1400, 1150}};
     QImage screen = capture(scale);
     screen.setDevicePixelRatio(scale);
     const QImage veiled = makeVeiledScreen(screen);
@@ -99,11 +106,15 @@ void redraw(benchmark::State& state) {
         .bounds = QRectF(QPointF(0, 0), screenPoints),
         .selection = QRectF(100, 100, 3640, 1960),
         .annotations = marks,
+        .current = state.range(1) ? &dragged : nullptr,
         .selectedIndex = 3,
     };
+    MarksLayer layer;
+    EditorScene kept = scene;
+    kept.layer = &layer;
     for (auto _ : state) {
         QPainter p(&target);
-        drawEditor(p, scene);
+        drawEditor(p, state.range(1) ? kept : scene);
         p.end();
         benchmark::ClobberMemory();
     }
@@ -129,7 +140,7 @@ void redrawWithoutMarks(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(copyCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(redraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(redraw)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(redrawWithoutMarks)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

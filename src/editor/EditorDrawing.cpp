@@ -3,6 +3,7 @@
 #include "annotation/Fonts.h"
 #include "annotation/Geometry.h"
 #include "annotation/Rendering.h"
+#include "editor/MarksLayer.h"
 #include "editor/SelectionGeometry.h"
 
 #include <QPainter>
@@ -79,13 +80,31 @@ void drawHint(QPainter& p, const QRectF& bounds) {
     drawLabelBox(p, topLeft, editorHintText, hintFont(), {14, 7}, 10, hintBox);
 }
 
+namespace {
+// The veil outside the selection, as four bands of the veiled screen: each pixel
+// is copied once, and the selection is not covered twice.
+void drawVeilAround(QPainter& p, const EditorScene& scene, const QRectF& selection) {
+    const QRectF b = scene.bounds;
+    const double scale = scene.veiledScreen.devicePixelRatio();
+    const QRectF bands[] = {
+        {b.left(), b.top(), b.width(), selection.top() - b.top()},
+        {b.left(), selection.bottom(), b.width(), b.bottom() - selection.bottom()},
+        {b.left(), selection.top(), selection.left() - b.left(), selection.height()},
+        {selection.right(), selection.top(), b.right() - selection.right(), selection.height()},
+    };
+    for (const QRectF& band : bands)
+        if (band.width() > 0 && band.height() > 0)
+            p.drawImage(band, scene.veiledScreen, QRectF(band.topLeft() * scale, band.size() * scale));
+}
+} // namespace
+
 void drawEditor(QPainter& p, const EditorScene& scene) {
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(scene.bounds, scene.veiledScreen);
     const bool hasSelection =
         scene.selection && scene.selection->width() > 0 && scene.selection->height() > 0;
     if (!hasSelection) {
+        p.drawImage(scene.bounds, scene.veiledScreen);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         drawHint(p, scene.bounds);
@@ -94,22 +113,34 @@ void drawEditor(QPainter& p, const EditorScene& scene) {
     }
 
     const QRectF selection = *scene.selection;
-    const double scale = scene.screenImage.devicePixelRatio();
-    p.drawImage(selection, scene.screenImage,
-                QRectF(selection.topLeft() * scale, selection.size() * scale));
+    drawVeilAround(p, scene, selection);
+    QList<Annotation> visible;
+    visible.reserve(scene.annotations.size());
+    for (int i = 0; i < scene.annotations.size(); ++i)
+        if (i != scene.editingIndex)
+            visible.append(scene.annotations[i]);
+    // A blur being dragged out goes under the other marks, so it cannot simply be
+    // drawn over the kept layer.
+    const bool layered = scene.layer && !(scene.current && scene.current->tool == Tool::blur);
+    if (layered) {
+        scene.layer->draw(p, scene.screenImage, scene.bounds, selection, visible);
+    } else {
+        const double scale = scene.screenImage.devicePixelRatio();
+        p.drawImage(selection, scene.screenImage,
+                    QRectF(selection.topLeft() * scale, selection.size() * scale));
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     p.save();
     p.setClipRect(selection);
-    QList<Annotation> visible;
-    visible.reserve(scene.annotations.size() + 1);
-    for (int i = 0; i < scene.annotations.size(); ++i)
-        if (i != scene.editingIndex)
-            visible.append(scene.annotations[i]);
-    if (scene.current)
-        visible.append(*scene.current);
-    drawMarks(p, visible, MarkCanvas{scene.screenImage, scene.bounds});
+    if (!layered) {
+        if (scene.current)
+            visible.append(*scene.current);
+        drawMarks(p, visible, MarkCanvas{scene.screenImage, scene.bounds});
+    } else if (scene.current) {
+        drawMark(p, *scene.current);
+    }
     if (scene.selectedIndex && *scene.selectedIndex >= 0 &&
         *scene.selectedIndex < scene.annotations.size() &&
         scene.selectedIndex != scene.editingIndex && !scene.current)

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <optional>
 
+class MarksLayer;
 class QPainter;
 
 // Everything the editor paints from, borrowed from the editor for one redraw.
@@ -20,6 +21,7 @@ struct EditorScene {
     const Annotation* current = nullptr; // the mark being drawn, on top of the rest
     std::optional<int> selectedIndex;
     std::optional<int> editingIndex; // hidden: its open text field shows it instead
+    MarksLayer* layer = nullptr;     // kept by the view between redraws; none draws directly
 };
 
 // The frozen screen under a veil is the same picture on every redraw, so it is

@@ -312,5 +312,6 @@ void EditorView::paintEvent(QPaintEvent*) {
                             .current = current() ? &*current() : nullptr,
                             .selectedIndex = m_marks.selectedIndex(),
                             .editingIndex = m_marks.editingIndex,
+                            .layer = &m_marksLayer,
                         });
 }

@@ -2,6 +2,7 @@
 
 #include "annotation/Annotation.h"
 #include "editor/MarkEditing.h"
+#include "editor/MarksLayer.h"
 #include "editor/SelectionGeometry.h"
 
 #include <QImage>
@@ -139,6 +140,7 @@ private:
     QPointF m_dragAnchor;
 
     MarkEditing m_marks;
+    MarksLayer m_marksLayer;
     bool m_cursorHidden = false;
 
     QLineEdit* m_textField = nullptr;

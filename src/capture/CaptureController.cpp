@@ -1,0 +1,163 @@
+#include "capture/CaptureController.h"
+
+#include "capture/Desktop.h"
+#include "capture/OverlayWindow.h"
+#include "capture/ScreenChoice.h"
+#include "editor/EditorView.h"
+#include "platform/Clock.h"
+
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+CaptureController* installed = nullptr;
+
+ScreenCaptureError noDisplay() {
+    return {ScreenCaptureError::Kind::other, CaptureController::noDisplayText(), 1};
+}
+} // namespace
+
+CaptureController::CaptureController(ScreenCapture& capture, Desktop& desktop, Clock& clock,
+                                     CaptureFailureReactions reactions,
+                                     ScrollingCaptureFactory scrolling, QObject* parent)
+    : QObject(parent), m_capture(capture), m_desktop(desktop), m_clock(clock),
+      m_reactions(std::move(reactions)), m_makeScrollingCapture(std::move(scrolling)) {}
+
+CaptureController::~CaptureController() {
+    if (installed == this)
+        installed = nullptr;
+}
+
+void CaptureController::installShared(CaptureController* controller) { installed = controller; }
+
+CaptureController& CaptureController::shared() {
+    Q_ASSERT_X(installed, "CaptureController::shared", "start-up installs the controller first");
+    return *installed;
+}
+
+QString CaptureController::noDisplayText() {
+    return QStringLiteral("Could not find the display to capture.");
+}
+
+void CaptureController::captureArea(double delaySeconds) { request(false, false, delaySeconds); }
+
+void CaptureController::captureFullScreen(double delaySeconds) { request(true, false, delaySeconds); }
+
+void CaptureController::captureScrolling(double delaySeconds) { request(false, true, delaySeconds); }
+
+void CaptureController::request(bool fullScreen, bool scrolling, double delaySeconds) {
+    if (m_overlay || m_scrollSession || m_isCapturing)
+        return;
+    m_isCapturing = true;
+    // The capture runs as a task of its own, never inside the caller (a menu
+    // action or a hot key dispatch).
+    QTimer::singleShot(0, this, [this, delaySeconds, fullScreen, scrolling] {
+        runCapture(delaySeconds, fullScreen, scrolling);
+    });
+}
+
+QScreen* CaptureController::screenUnderPointer() const {
+    const QList<QScreen*> screens = m_desktop.screens();
+    QList<QRect> frames;
+    for (QScreen* screen : screens)
+        frames << screen->geometry();
+    std::optional<int> primary;
+    if (const qsizetype i = screens.indexOf(m_desktop.primaryScreen()); i >= 0)
+        primary = int(i);
+    const std::optional<int> chosen =
+        screenIndexUnderPointer(m_desktop.pointerPosition(), frames, primary);
+    return chosen ? screens[*chosen] : nullptr;
+}
+
+QCoro::Task<> CaptureController::runCapture(double delaySeconds, bool fullScreen, bool scrolling) {
+    QPointer<CaptureController> self(this);
+    if (delaySeconds > 0) {
+        const auto nanoseconds = std::chrono::nanoseconds(qint64(delaySeconds * 1e9));
+        co_await m_clock.sleep(std::chrono::duration_cast<std::chrono::milliseconds>(nanoseconds));
+        if (!self)
+            co_return;
+    }
+    // The screen is chosen after the wait: the pointer may have moved on.
+    QPointer<QScreen> screen = screenUnderPointer();
+    ScreenCaptureResult result = ScreenCaptureResult::failure(noDisplay());
+    if (screen)
+        result = co_await captureScreenImage(*screen);
+    if (!self)
+        co_return;
+    if (result.ok() && !screen)
+        result = ScreenCaptureResult::failure(noDisplay()); // unplugged while it was taken
+    if (result.ok()) {
+        presentOverlay(result.image, screen, fullScreen, scrolling);
+    } else {
+        co_await handleFailure(*result.error);
+        if (!self)
+            co_return;
+    }
+    m_isCapturing = false;
+}
+
+QCoro::Task<ScreenCaptureResult> CaptureController::captureScreenImage(QScreen& screen) {
+    QPointer<QScreen> alive(&screen);
+    const ScreenCaptureDisplays listed = co_await m_capture.displays();
+    if (listed.error)
+        co_return ScreenCaptureResult::failure(*listed.error);
+    if (!alive)
+        co_return ScreenCaptureResult::failure(noDisplay());
+    // A screen the service cannot place is looked for as display 0, and the
+    // first display stands in when nothing matches.
+    const quint32 wanted = m_capture.displayIdFor(screen).value_or(0);
+    const CaptureDisplay* display = displayToCapture(listed.displays, wanted);
+    if (!display)
+        co_return ScreenCaptureResult::failure(noDisplay());
+    const QSize pixels = capturePixelSize(display->pointSize, screen.devicePixelRatio());
+    co_return co_await m_capture.captureDisplay(display->id, pixels);
+}
+
+QCoro::Task<> CaptureController::handleFailure(const ScreenCaptureError& error) {
+    if (error.isPermissionRefused()) {
+        if (m_reactions.screenRecordingDenied)
+            m_reactions.screenRecordingDenied();
+        co_return;
+    }
+    if (m_reactions.alert)
+        co_await m_reactions.alert(QStringLiteral("Tavik couldn't take a screenshot"), error.text);
+}
+
+void CaptureController::presentOverlay(const QImage& image, QScreen* screen, bool fullScreen,
+                                       bool scrolling) {
+    QPointer<CaptureController> self(this);
+    const quint64 generation = ++m_overlayGeneration;
+    auto onScroll = [self, screen](QRect rect) {
+        if (self)
+            self->startScrollCapture(screen, rect);
+    };
+    auto onClose = [self, generation] {
+        if (!self)
+            return;
+        // Cleared in a later task, so that a scrolling capture started by the
+        // same dismissal is in place first and no request slips in between.
+        QTimer::singleShot(0, self, [self, generation] {
+            if (self && self->m_overlayGeneration == generation)
+                self->m_overlay.reset();
+        });
+    };
+    auto* window = new OverlayWindow(screen, image, fullScreen, scrolling, onScroll, onClose);
+    window->editor()->setOutputs(m_outputs);
+    m_overlay.reset(window);
+    window->present();
+    Q_EMIT overlayShown();
+}
+
+void CaptureController::startScrollCapture(QScreen* screen, QRect rect) {
+    QPointer<CaptureController> self(this);
+    const quint64 generation = ++m_scrollGeneration;
+    auto onEnd = [self, generation] {
+        if (self && self->m_scrollGeneration == generation)
+            self->m_scrollSession.reset();
+    };
+    m_scrollSession.reset(m_makeScrollingCapture(screen, rect, onEnd).release());
+    if (m_scrollSession)
+        m_scrollSession->start();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "capture/ScrollingCapture.h"
+#include "platform/ScreenCapture.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class Desktop;
+class EditorOutputs;
+class OverlayWindow;
+class QScreen;
+
+// How long each caller waits before the screen is taken: a menu first has to
+// close, the welcome window has to fade; a hot key captures at once.
+inline constexpr double kMenuCaptureDelay = 0.25;
+inline constexpr double kHotKeyCaptureDelay = 0;
+inline constexpr double kWelcomeCaptureDelay = 0.35;
+
+// What the user is shown when a capture cannot be taken.
+struct CaptureFailureReactions {
+    // A failed capture: a title line and the platform's own text. The capture
+    // counts as handled when the returned task ends (the user closed it).
+    std::function<QCoro::Task<>(const QString& message, const QString& detail)> alert;
+    // The system does not allow this program to record the screen.
+    std::function<void()> screenRecordingDenied;
+};
+
+// Runs one capture request from start to finish: refuses it while anything is
+// in progress, waits the caller's delay, takes the screen under the pointer
+// and opens the overlay with the editor; hands a scrolling selection on to a
+// scrolling capture. Main thread only.
+class CaptureController final : public QObject {
+    Q_OBJECT
+public:
+    CaptureController(ScreenCapture& capture, Desktop& desktop, Clock& clock,
+                      CaptureFailureReactions reactions, ScrollingCaptureFactory scrolling,
+                      QObject* parent = nullptr);
+    ~CaptureController() override;
+
+    // Production wiring: start-up installs the one controller.
+    static void installShared(CaptureController* controller);
+    static CaptureController& shared();
+
+    // Each returns at once and is ignored without a word while an image is
+    // being taken, an overlay is open or a scrolling capture runs.
+    void captureArea(double delaySeconds);
+    void captureFullScreen(double delaySeconds);
+    void captureScrolling(double delaySeconds);
+
+    // Handed to every editor this controller opens.
+    void setEditorOutputs(EditorOutputs* outputs) { m_outputs = outputs; }
+
+    // The screen a capture starting now would take: the first listed screen
+    // that holds the pointer, else the primary screen, else the first one.
+    QScreen* screenUnderPointer() const;
+
+    OverlayWindow* overlay() const { return m_overlay.get(); }
+    bool isCapturing() const { return m_isCapturing; }
+    ScrollingCapture* scrollSession() const { return m_scrollSession.get(); }
+
+    // The text of the failure when no display can be found to capture.
+    static QString noDisplayText();
+
+Q_SIGNALS:
+    // The overlay of a capture is up.
+    void overlayShown();
+
+private:
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+
+    void request(bool fullScreen, bool scrolling, double delaySeconds);
+    QCoro::Task<> runCapture(double delaySeconds, bool fullScreen, bool scrolling);
+    QCoro::Task<ScreenCaptureResult> captureScreenImage(QScreen& screen);
+    QCoro::Task<> handleFailure(const ScreenCaptureError& error);
+    void presentOverlay(const QImage& image, QScreen* screen, bool fullScreen, bool scrolling);
+    void startScrollCapture(QScreen* screen, QRect rect);
+
+    ScreenCapture& m_capture;
+    Desktop& m_desktop;
+    Clock& m_clock;
+    CaptureFailureReactions m_reactions;
+    ScrollingCaptureFactory m_makeScrollingCapture;
+    EditorOutputs* m_outputs = nullptr;
+
+    std::unique_ptr<OverlayWindow, DeleteLater> m_overlay;
+    bool m_isCapturing = false;
+    std::unique_ptr<ScrollingCapture, DeleteLater> m_scrollSession;
+    // Which overlay and which scrolling capture are current, so that a late
+    // clearing of an earlier one never drops a newer one.
+    quint64 m_overlayGeneration = 0;
+    quint64 m_scrollGeneration = 0;
+};

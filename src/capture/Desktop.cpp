@@ -1,0 +1,11 @@
+#include "capture/Desktop.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+QPoint QtDesktop::pointerPosition() const { return QCursor::pos(); }
+
+QList<QScreen*> QtDesktop::screens() const { return QGuiApplication::screens(); }
+
+QScreen* QtDesktop::primaryScreen() const { return QGuiApplication::primaryScreen(); }

@@ -1,0 +1,92 @@
+#include "capture/OverlayWindow.h"
+
+#include "editor/EditorView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+OverlayWindow::OverlayWindow(QScreen* screen, QImage image, bool fullScreen, bool scrolling,
+                             std::function<void(QRect)> onScrollCapture,
+                             std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_onClose(std::move(onClose)) {
+    const QRect frame = screen->geometry();
+    m_editor = new EditorView(QSizeF(frame.size()), std::move(image), screen->devicePixelRatio(), this);
+
+    // Bypassing the window manager puts the window above panels and docks on
+    // every workspace and maps it without a window manager round trip; Qt then
+    // gives it the input focus itself when it is activated.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
+    setWindowTitle(QStringLiteral("Tavik"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+
+    QPointer<OverlayWindow> self(this);
+    m_editor->onFinish = [self] {
+        if (self)
+            self->dismiss();
+    };
+    m_editor->startsScrollOnSelect = scrolling;
+    m_editor->onScrollCapture = [self, onScrollCapture = std::move(onScrollCapture)](QRect rect) {
+        if (self)
+            self->dismiss();
+        if (onScrollCapture)
+            onScrollCapture(rect);
+    };
+
+    setScreen(screen);
+    setGeometry(frame);
+    m_editor->setGeometry(rect());
+
+    if (fullScreen) {
+        m_editor->setSelection(m_editor->bounds());
+        m_editor->showToolbar();
+        m_editor->update();
+    }
+
+    qApp->installEventFilter(this);
+    m_routingKeys = true;
+}
+
+OverlayWindow::~OverlayWindow() {
+    if (m_routingKeys)
+        qApp->removeEventFilter(this);
+}
+
+void OverlayWindow::present() {
+    show();
+    raise();
+    activateWindow();
+    m_editor->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void OverlayWindow::dismiss() {
+    if (m_routingKeys) {
+        qApp->removeEventFilter(this);
+        m_routingKeys = false;
+    }
+    hide();
+    if (m_onClose)
+        m_onClose();
+}
+
+bool OverlayWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A key press reaches the application filters once for the window it
+    // arrived at and again for each widget it is passed to; the first of
+    // these is the one routed, before any widget has seen the key.
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType() || !isVisible())
+        return false;
+    return m_editor->handleKeyEvent(static_cast<QKeyEvent*>(event));
+}
+
+void OverlayWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_editor->setGeometry(rect());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+class EditorView;
+class QScreen;
+
+// The frameless window that covers one whole screen, above panels and docks,
+// while the user selects and marks up one capture. It hosts the editor,
+// routes every key press of the application to the editor first while it is
+// visible, and dismisses itself when the editor is done.
+class OverlayWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // `image` is the whole of `screen` at its pixel size. `onScrollCapture`
+    // gets the editor's rectangle after the window has dismissed itself;
+    // `onClose` is called after every dismissal.
+    OverlayWindow(QScreen* screen, QImage image, bool fullScreen, bool scrolling,
+                  std::function<void(QRect)> onScrollCapture, std::function<void()> onClose,
+                  QWidget* parent = nullptr);
+    ~OverlayWindow() override;
+
+    EditorView* editor() const { return m_editor; }
+    bool isRoutingKeys() const { return m_routingKeys; }
+
+    // Stops routing keys, hides the window and calls onClose, in that order.
+    // The window itself is released by its owner later.
+    void dismiss();
+
+    // Shows the window over everything and gives the editor the keyboard.
+    void present();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::function<void()> m_onClose;
+    EditorView* m_editor = nullptr;
+    bool m_routingKeys = false;
+};

@@ -1,0 +1,36 @@
+#include "capture/ScreenChoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+bool holds(const QRect& frame, QPoint p) {
+    return p.x() >= frame.x() && p.x() < frame.x() + frame.width() && p.y() >= frame.y() &&
+           p.y() < frame.y() + frame.height();
+}
+} // namespace
+
+std::optional<int> screenIndexUnderPointer(QPoint pointer, const QList<QRect>& frames,
+                                           std::optional<int> primary) {
+    for (int i = 0; i < frames.size(); ++i) {
+        if (holds(frames[i], pointer))
+            return i;
+    }
+    if (primary && *primary >= 0 && *primary < frames.size())
+        return primary;
+    if (!frames.isEmpty())
+        return 0;
+    return std::nullopt;
+}
+
+const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displays, quint32 wanted) {
+    const auto match = std::find_if(displays.begin(), displays.end(),
+                                    [wanted](const CaptureDisplay& d) { return d.id == wanted; });
+    if (match != displays.end())
+        return &*match;
+    return displays.empty() ? nullptr : &displays.front();
+}
+
+QSize capturePixelSize(QSize points, double scale) {
+    return QSize(int(std::trunc(points.width() * scale)), int(std::trunc(points.height() * scale)));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/ScreenCapture.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+#include <vector>
+
+// Which screen a capture is taken of, decided from plain values so the rule
+// can be tested without real screens.
+
+// The first of `frames` (global points, top-left origin) that contains the
+// pointer; else `primary`; else the first frame. None only when there is no
+// frame at all. A frame holds its left and top edges but not its right and
+// bottom ones, so a pointer on the border between two side-by-side screens
+// belongs to exactly one of them.
+std::optional<int> screenIndexUnderPointer(QPoint pointer, const QList<QRect>& frames,
+                                           std::optional<int> primary);
+
+// The display whose id is `wanted`, else the first listed; none when the list
+// is empty.
+const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displays, quint32 wanted);
+
+// A display's size in points at `scale` pixels per point, truncated toward
+// zero to whole pixels (301 points at 1.5 give 451 pixels).
+QSize capturePixelSize(QSize points, double scale);

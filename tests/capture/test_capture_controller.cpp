@@ -1,0 +1,407 @@
+#include "OffscreenScreens.h"
+#include "FakeDesktop.h"
+
+#include "capture/CaptureController.h"
+#include "capture/OverlayWindow.h"
+#include "editor/EditorView.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeScreenCapture.h"
+#include "support/MouseDriver.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A scrolling capture that runs until the test ends it.
+class HeldScrollingCapture final : public ScrollingCapture {
+public:
+    explicit HeldScrollingCapture(std::function<void()> end) : onEnd(std::move(end)) {}
+    void start() override { started = true; }
+    std::function<void()> onEnd;
+    bool started = false;
+};
+
+QImage filled(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+} // namespace
+
+class TestCaptureController final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FakeScreenCapture> m_capture;
+    std::unique_ptr<FakeDesktop> m_desktop;
+    std::unique_ptr<CaptureController> m_controller;
+
+    QStringList m_alerts;
+    int m_denied = 0;
+    // Set while an alert is up; the test closes it by advancing the clock.
+    bool m_alertUp = false;
+
+    struct ScrollStart {
+        QScreen* screen;
+        QRect rect;
+        bool overlayStillSet;
+    };
+    QList<ScrollStart> m_scrollStarts;
+    QPointer<HeldScrollingCapture> m_session;
+
+    void makeController() {
+        CaptureFailureReactions reactions;
+        reactions.alert = [this](const QString& message, const QString& detail) -> QCoro::Task<> {
+            m_alerts << message + QStringLiteral(" | ") + detail;
+            m_alertUp = true;
+            co_await m_clock->sleep(1000ms); // the user reads it and clicks OK
+            m_alertUp = false;
+        };
+        reactions.screenRecordingDenied = [this] { ++m_denied; };
+        auto scrolling = [this](QScreen* screen, QRect rect, std::function<void()> onEnd) {
+            m_scrollStarts << ScrollStart{screen, rect, m_controller->overlay() != nullptr};
+            auto session = std::make_unique<HeldScrollingCapture>(std::move(onEnd));
+            m_session = session.get();
+            return std::unique_ptr<ScrollingCapture>(std::move(session));
+        };
+        m_controller = std::make_unique<CaptureController>(*m_capture, *m_desktop, *m_clock,
+                                                           reactions, scrolling);
+    }
+
+    // Lets the scheduled tasks of the controller run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    bool isIdle() const {
+        return !m_controller->overlay() && !m_controller->isCapturing() &&
+               !m_controller->scrollSession();
+    }
+
+    // An area capture up to its open overlay.
+    void openOverlay(bool scrolling = false) {
+        scrolling ? m_controller->captureScrolling(0) : m_controller->captureArea(0);
+        settle();
+        QVERIFY(m_controller->overlay());
+        QVERIFY(!m_controller->isCapturing());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCOMPARE(QGuiApplication::screens().size(), 3); }
+
+    void init() {
+        m_clock = std::make_unique<FakeClock>();
+        m_capture = std::make_unique<FakeScreenCapture>();
+        m_capture->addDisplay({1, QStringLiteral("left"), {0, 0, 800, 600}, {800, 600}},
+                              filled({800, 600}, Qt::red));
+        m_capture->addDisplay({2, QStringLiteral("right"), {800, 0, 640, 480}, {640, 480}},
+                              filled({640, 480}, Qt::green));
+        m_capture->addDisplay({3, QStringLiteral("lower"), {400, 300, 800, 600}, {800, 600}},
+                              filled({800, 600}, Qt::blue));
+        m_desktop = std::make_unique<FakeDesktop>();
+        m_desktop->pointAt(QStringLiteral("left"));
+        m_alerts.clear();
+        m_denied = 0;
+        m_alertUp = false;
+        m_scrollStarts.clear();
+        makeController();
+    }
+
+    void cleanup() {
+        m_controller.reset();
+        m_capture.reset();
+        m_desktop.reset();
+        m_clock.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void waitsTheCallersDelayBeforeCapturing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("delay");
+        QTest::newRow("menu, area") << "area" << kMenuCaptureDelay;
+        QTest::newRow("menu, full screen") << "fullscreen" << kMenuCaptureDelay;
+        QTest::newRow("menu, scrolling") << "scrolling" << kMenuCaptureDelay;
+        QTest::newRow("welcome window") << "area" << kWelcomeCaptureDelay;
+    }
+
+    void waitsTheCallersDelayBeforeCapturing() {
+        QFETCH(QString, kind);
+        QFETCH(double, delay);
+        if (kind == "area")
+            m_controller->captureArea(delay);
+        else if (kind == "fullscreen")
+            m_controller->captureFullScreen(delay);
+        else
+            m_controller->captureScrolling(delay);
+        QVERIFY(m_controller->isCapturing());
+        settle();
+        const auto wait = std::chrono::milliseconds(qRound(delay * 1000));
+        m_clock->advance(wait - 1ms);
+        settle();
+        QVERIFY(m_capture->calls.isEmpty());
+        QVERIFY(!m_controller->overlay());
+        m_clock->advance(1ms);
+        settle();
+        QCOMPARE(m_capture->calls, QStringList{"display 1 800x600"});
+        QVERIFY(m_controller->overlay());
+        QVERIFY(!m_controller->isCapturing());
+    }
+
+    void hotKeyCapturesWithoutWaiting() {
+        m_controller->captureArea(kHotKeyCaptureDelay);
+        QVERIFY(m_controller->isCapturing());
+        QVERIFY(m_capture->calls.isEmpty()); // never inside the caller
+        settle();
+        QCOMPARE(m_capture->calls.size(), 1);
+        QVERIFY(m_controller->overlay());
+        QCOMPARE(m_clock->pendingCount(), 0);
+    }
+
+    void refusesRequestsWhileBusy_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("capturing, during the menu's wait") << "waiting";
+        QTest::newRow("editing") << "editing";
+        QTest::newRow("dismissed, not yet cleared") << "dismissed";
+        QTest::newRow("scrolling") << "scrolling";
+        QTest::newRow("alert up") << "alert";
+    }
+
+    void refusesRequestsWhileBusy() {
+        QFETCH(QString, state);
+        if (state == "waiting") {
+            m_controller->captureArea(kMenuCaptureDelay);
+            settle();
+        } else if (state == "editing" || state == "dismissed") {
+            openOverlay();
+            if (state == "dismissed")
+                m_controller->overlay()->dismiss();
+        } else if (state == "scrolling") {
+            openOverlay(true);
+            m_controller->overlay()->editor()->onScrollCapture(QRect(10, 10, 200, 100));
+            settle();
+            QVERIFY(m_controller->scrollSession());
+            QVERIFY(!m_controller->overlay());
+        } else {
+            m_capture->error = ScreenCaptureError{ScreenCaptureError::Kind::other, "Boom", 5};
+            m_controller->captureArea(0);
+            settle();
+            QVERIFY(m_alertUp);
+        }
+        const QStringList callsBefore = m_capture->calls;
+        const bool capturingBefore = m_controller->isCapturing();
+        const int pendingBefore = m_clock->pendingCount();
+
+        m_controller->captureArea(0);
+        m_controller->captureFullScreen(kMenuCaptureDelay);
+        m_controller->captureScrolling(0);
+        QCOMPARE(m_controller->isCapturing(), capturingBefore);
+        settle();
+
+        QCOMPARE(m_capture->calls, callsBefore);
+        QCOMPARE(m_clock->pendingCount(), pendingBefore);
+        QCOMPARE(m_alerts.size(), state == "alert" ? 1 : 0);
+    }
+
+    void choosesTheScreenAfterTheWait() {
+        m_controller->captureArea(kMenuCaptureDelay);
+        settle();
+        m_desktop->pointAt(QStringLiteral("right"));
+        m_clock->advance(250ms);
+        settle();
+        QCOMPARE(m_capture->calls, QStringList{"display 2 640x480"});
+        QCOMPARE(m_controller->overlay()->geometry(), QRect(800, 0, 640, 480));
+    }
+
+    void choosesTheScreenUnderThePointer_data() {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("right") << QPoint(900, 100) << "left" << "right";
+        QTest::newRow("overlap of left and lower: first listed") << QPoint(500, 400) << "lower"
+                                                                 << "left";
+        QTest::newRow("only lower") << QPoint(1100, 800) << "left" << "lower";
+        QTest::newRow("outside every screen: primary") << QPoint(-300, 2000) << "right" << "right";
+    }
+
+    void choosesTheScreenUnderThePointer() {
+        QFETCH(QPoint, pointer);
+        QFETCH(QString, primary);
+        QFETCH(QString, expected);
+        m_desktop->pointer = pointer;
+        m_desktop->primary = FakeDesktop::named(primary);
+        QCOMPARE(m_controller->screenUnderPointer(), FakeDesktop::named(expected));
+    }
+
+    void withoutAnyScreenTheCaptureFails() {
+        m_desktop->listed.clear();
+        m_desktop->primary = nullptr;
+        QCOMPARE(m_controller->screenUnderPointer(), nullptr);
+        m_controller->captureArea(0);
+        settle();
+        QCOMPARE(m_alerts, QStringList{"Tavik couldn't take a screenshot | " +
+                                       CaptureController::noDisplayText()});
+    }
+
+    void unknownScreenFallsBackToADisplay_data() {
+        QTest::addColumn<bool>("displayZeroExists");
+        QTest::addColumn<QString>("expectedCall");
+        QTest::newRow("display 0 listed") << true << "display 0 640x480";
+        QTest::newRow("first display") << false << "display 9 640x480";
+    }
+
+    void unknownScreenFallsBackToADisplay() {
+        QFETCH(bool, displayZeroExists);
+        QFETCH(QString, expectedCall);
+        // The service knows none of the screens by name.
+        m_capture = std::make_unique<FakeScreenCapture>();
+        m_capture->addDisplay({9, "elsewhere", {0, 0, 640, 480}, {640, 480}},
+                              filled({640, 480}, Qt::yellow));
+        if (displayZeroExists)
+            m_capture->addDisplay({0, "zero", {0, 0, 640, 480}, {640, 480}},
+                                  filled({640, 480}, Qt::cyan));
+        makeController();
+        m_desktop->pointAt(QStringLiteral("right"));
+
+        m_controller->captureArea(0);
+        settle();
+        QCOMPARE(m_capture->calls, QStringList{expectedCall});
+        // The overlay still goes on the screen under the pointer.
+        QVERIFY(m_controller->overlay());
+        QCOMPARE(m_controller->overlay()->geometry(), FakeDesktop::named("right")->geometry());
+    }
+
+    void noDisplayListedIsAFailure() {
+        m_capture = std::make_unique<FakeScreenCapture>();
+        makeController();
+        m_controller->captureArea(0);
+        settle();
+        QCOMPARE(m_alerts, QStringList{"Tavik couldn't take a screenshot | " +
+                                       CaptureController::noDisplayText()});
+        QVERIFY(m_capture->calls.isEmpty());
+    }
+
+    void oneAlertPerFailureThenANewRequestIsAccepted() {
+        m_capture->error = ScreenCaptureError{ScreenCaptureError::Kind::other,
+                                              "The X server refused the image.", 8};
+        m_controller->captureArea(0);
+        settle();
+        QCOMPARE(m_alerts, QStringList{"Tavik couldn't take a screenshot | The X server refused the image."});
+        // Still capturing while the alert is up.
+        QVERIFY(m_controller->isCapturing());
+        m_clock->advance(1000ms);
+        settle();
+        QVERIFY(isIdle());
+        QCOMPARE(m_alerts.size(), 1);
+
+        m_capture->error.reset();
+        m_controller->captureArea(0);
+        settle();
+        QVERIFY(m_controller->overlay());
+        QCOMPARE(m_alerts.size(), 1);
+    }
+
+    void refusedPermissionGoesToThePermissionFlow() {
+        m_capture->error = ScreenCaptureError{ScreenCaptureError::Kind::permissionRefused,
+                                              "Not allowed", -3801};
+        m_controller->captureFullScreen(0);
+        settle();
+        QCOMPARE(m_denied, 1);
+        QVERIFY(m_alerts.isEmpty());
+        QVERIFY(isIdle());
+    }
+
+    void overlayIsClearedOnlyInALaterTask() {
+        openOverlay();
+        QPointer<OverlayWindow> overlay = m_controller->overlay();
+        overlay->editor()->cancel();
+        QVERIFY(!overlay->isVisible());
+        QCOMPARE(m_controller->overlay(), overlay.data());
+        m_controller->captureArea(0); // refused: the overlay is not cleared yet
+        QVERIFY(!m_controller->isCapturing());
+
+        settle();
+        QVERIFY(isIdle());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!overlay); // released once cleared
+
+        m_controller->captureArea(0);
+        settle();
+        QVERIFY(m_controller->overlay());
+    }
+
+    void overlayOpensAsRequested_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("selectedAll");
+        QTest::addColumn<bool>("scrollOnSelect");
+        QTest::newRow("area") << "area" << false << false;
+        QTest::newRow("full screen") << "fullscreen" << true << false;
+        QTest::newRow("scrolling") << "scrolling" << false << true;
+    }
+
+    void overlayOpensAsRequested() {
+        QFETCH(QString, kind);
+        QFETCH(bool, selectedAll);
+        QFETCH(bool, scrollOnSelect);
+        m_desktop->pointAt(QStringLiteral("right"));
+        if (kind == "area")
+            m_controller->captureArea(0);
+        else if (kind == "fullscreen")
+            m_controller->captureFullScreen(0);
+        else
+            m_controller->captureScrolling(0);
+        settle();
+        OverlayWindow* overlay = m_controller->overlay();
+        QVERIFY(overlay);
+        QVERIFY(overlay->isVisible());
+        EditorView* editor = overlay->editor();
+        QCOMPARE(overlay->geometry(), QRect(800, 0, 640, 480));
+        QCOMPARE(editor->bounds(), QRectF(0, 0, 640, 480));
+        QCOMPARE(editor->image().pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(editor->scale(), FakeDesktop::named("right")->devicePixelRatio());
+        QCOMPARE(editor->selection().has_value(), selectedAll);
+        if (selectedAll)
+            QCOMPARE(*editor->selection(), editor->bounds());
+        QCOMPARE(editor->isToolbarShown(), selectedAll);
+        QCOMPARE(editor->startsScrollOnSelect, scrollOnSelect);
+    }
+
+    void scrollingSelectionGoesFromEditingToScrollingWithoutIdle() {
+        m_desktop->pointAt(QStringLiteral("lower"), {700, 500}); // only on "lower"
+        openOverlay(true);
+        OverlayWindow* overlay = m_controller->overlay();
+        QCOMPARE(overlay->geometry(), FakeDesktop::named("lower")->geometry());
+
+        MouseDriver mouse(overlay->editor());
+        mouse.drag({10, 10}, {310, 410});
+
+        QCOMPARE(m_scrollStarts.size(), 1);
+        QCOMPARE(m_scrollStarts[0].screen, FakeDesktop::named("lower"));
+        QCOMPARE(m_scrollStarts[0].rect, QRect(10, 10, 300, 400));
+        QVERIFY(m_scrollStarts[0].overlayStillSet);
+        QVERIFY(!overlay->isVisible());
+        QVERIFY(m_session && m_session->started);
+        QCOMPARE(m_controller->scrollSession(), m_session.data());
+        QVERIFY(m_controller->overlay()); // cleared only in the next task
+
+        settle();
+        QVERIFY(!m_controller->overlay());
+        QVERIFY(m_controller->scrollSession());
+        m_controller->captureArea(0);
+        settle();
+        QVERIFY(m_capture->calls.size() == 1);
+
+        m_session->onEnd();
+        QVERIFY(isIdle());
+        m_controller->captureArea(0);
+        settle();
+        QVERIFY(m_controller->overlay());
+    }
+};
+
+TAVIK_TEST_MAIN_WITH_SCREENS(TestCaptureController)
+#include "test_capture_controller.moc"

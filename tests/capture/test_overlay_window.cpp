@@ -1,0 +1,177 @@
+#include "OffscreenScreens.h"
+
+#include "capture/OverlayWindow.h"
+#include "editor/EditorView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+// Another window of the application that has the keyboard; it records the
+// keys that reach it.
+class KeyRecorder final : public QWidget {
+public:
+    KeyRecorder() {
+        setFocusPolicy(Qt::StrongFocus);
+        resize(100, 100);
+    }
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // QTest presses the modifier keys themselves too; only the key counts.
+        if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift)
+            keys << event->key();
+    }
+};
+
+QScreen* screenNamed(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestOverlayWindow final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OverlayWindow> m_overlay;
+    std::unique_ptr<KeyRecorder> m_recorder;
+    QStringList m_events;
+
+    void build(bool fullScreen = false, bool scrolling = false, const QString& screen = "right") {
+        QScreen* target = screenNamed(screen);
+        QImage image(target->geometry().size() * target->devicePixelRatio(), QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        m_overlay = std::make_unique<OverlayWindow>(
+            target, image, fullScreen, scrolling,
+            [this](QRect rect) {
+                m_events << QStringLiteral("scroll %1,%2 %3x%4 visible=%5")
+                                .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                                .arg(m_overlay->isVisible());
+            },
+            [this] {
+                m_events << QStringLiteral("close visible=%1 routing=%2")
+                                .arg(m_overlay->isVisible())
+                                .arg(m_overlay->isRoutingKeys());
+            });
+        m_overlay->present();
+    }
+
+    // A key press as the window system delivers it, to the window that has
+    // the keyboard.
+    void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_events.clear();
+        m_recorder = std::make_unique<KeyRecorder>();
+        m_recorder->show();
+    }
+
+    void cleanup() {
+        m_overlay.reset();
+        m_recorder.reset();
+    }
+
+    void coversItsScreenAboveEverything() {
+        build();
+        QScreen* right = screenNamed("right");
+        QCOMPARE(m_overlay->geometry(), right->geometry());
+        QCOMPARE(m_overlay->screen(), right);
+        QCOMPARE(m_overlay->editor()->geometry(), QRect(QPoint(0, 0), right->geometry().size()));
+        QCOMPARE(m_overlay->editor()->bounds(), QRectF(QPointF(0, 0), right->geometry().size()));
+        QCOMPARE(m_overlay->editor()->scale(), right->devicePixelRatio());
+        const Qt::WindowFlags flags = m_overlay->windowFlags();
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(flags.testFlag(Qt::X11BypassWindowManagerHint));
+        QVERIFY(m_overlay->isVisible());
+        // The keyboard goes to the editor at once, without a click.
+        QTRY_COMPARE(QApplication::focusWidget(), m_overlay->editor());
+    }
+
+    void opensWithTheWholeScreenSelectedOnlyForFullScreen_data() {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("scrolling");
+        QTest::newRow("area") << false << false;
+        QTest::newRow("full screen") << true << false;
+        QTest::newRow("scrolling") << false << true;
+    }
+
+    void opensWithTheWholeScreenSelectedOnlyForFullScreen() {
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, scrolling);
+        build(fullScreen, scrolling);
+        EditorView* editor = m_overlay->editor();
+        QCOMPARE(editor->selection().has_value(), fullScreen);
+        if (fullScreen)
+            QCOMPARE(*editor->selection(), editor->bounds());
+        QCOMPARE(editor->isToolbarShown(), fullScreen);
+        QCOMPARE(editor->startsScrollOnSelect, scrolling);
+    }
+
+    void routesKeysToTheEditorFirst_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("Ctrl+Z, undo") << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+Z, redo") << int(Qt::Key_Z)
+                                            << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
+                                            << true;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true;
+        QTest::newRow("A") << int(Qt::Key_A) << Qt::KeyboardModifiers() << false;
+        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+        QTest::newRow("F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << false;
+    }
+
+    void routesKeysToTheEditorFirst() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, used);
+        build();
+        // Even while another window of the application has the keyboard.
+        m_recorder->activateWindow();
+        m_recorder->setFocus();
+        press(m_recorder.get(), key, modifiers);
+        QCOMPARE(m_recorder->keys, used ? QList<int>{} : QList<int>{key});
+        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_overlay->isVisible());
+    }
+
+    void escapeDismissesInOrder() {
+        build();
+        press(m_overlay.get(), Qt::Key_Escape);
+        QCOMPARE(m_events, QStringList{"close visible=0 routing=0"});
+        QVERIFY(!m_overlay->isRoutingKeys());
+    }
+
+    void nothingIsRoutedAfterDismiss() {
+        build();
+        m_overlay->dismiss();
+        QCOMPARE(m_events.size(), 1);
+        m_recorder->activateWindow();
+        m_recorder->setFocus();
+        press(m_recorder.get(), Qt::Key_Escape);
+        press(m_recorder.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_recorder->keys, (QList<int>{Qt::Key_Escape, Qt::Key_Z}));
+        QCOMPARE(m_events.size(), 1); // the editor did not finish a second time
+    }
+
+    void scrollSelectionDismissesBeforeHandingOver() {
+        build(false, true);
+        m_overlay->editor()->onScrollCapture(QRect(10, 20, 300, 200));
+        QCOMPARE(m_events, (QStringList{"close visible=0 routing=0", "scroll 10,20 300x200 visible=0"}));
+    }
+};
+
+TAVIK_TEST_MAIN_WITH_SCREENS(TestOverlayWindow)
+#include "test_overlay_window.moc"

@@ -1,0 +1,117 @@
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A request is one short line; anything longer is not ours.
+constexpr qint64 kLongestRequest = 64;
+
+QString safePart(QString text) {
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    return text.replace(unsafe, QStringLiteral("_"));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString serverName, QObject* parent)
+    : QObject(parent), m_name(std::move(serverName)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultServerName() {
+#ifdef Q_OS_UNIX
+    const QString user = QString::number(::getuid());
+#else
+    const QString user = qEnvironmentVariable("USERNAME");
+#endif
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("DISPLAY");
+    const QString name = QStringLiteral("tavik-%1-%2").arg(safePart(user), safePart(display));
+    // The runtime folder is the user's alone (mode 0700), which keeps other
+    // users from even seeing the socket.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(name);
+    return name;
+}
+
+bool SingleInstance::sendToRunningCopy(const QString& serverName, const CommandLine& request,
+                                       int timeoutMs) {
+    const QByteArray line = encodeRequest(request);
+    if (line.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(line);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
+        answer += socket.readAll();
+    return answer.startsWith("ok\n");
+}
+
+bool SingleInstance::listen() {
+    if (m_server)
+        return true;
+    auto* server = new QLocalServer(this);
+    // Only this user may connect: the requests start captures whose pixels
+    // end up on this user's clipboard.
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    bool listening = server->listen(m_name);
+    if (!listening && server->serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(1000)) {
+            delete server;
+            return false; // another copy answers
+        }
+        QLocalServer::removeServer(m_name); // left behind by a copy that died
+        listening = server->listen(m_name);
+    }
+    if (!listening) {
+        qWarning("tavik: cannot listen on %s: %s", qPrintable(m_name),
+                 qPrintable(server->errorString()));
+        delete server;
+        return false;
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        if (socket->bytesAvailable() > 0)
+            read(socket);
+    }
+}
+
+void SingleInstance::read(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kLongestRequest)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kLongestRequest + 1);
+    const std::optional<CommandLine> request = decodeRequest(line);
+    socket->write(request ? "ok\n" : "error\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    if (request)
+        Q_EMIT requestReceived(*request);
+}

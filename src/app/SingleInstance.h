@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/CommandLine.h"
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One running copy per user and display. The running copy listens on a local
+// socket that only its own user may open; a later `tavik area` hands its
+// request over and leaves, so the request is carried out (and its clipboard
+// owned) by the long-running copy.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QString serverName, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // In the user's runtime folder when there is one, named after the user
+    // and the display.
+    static QString defaultServerName();
+
+    // Hands `request` to the running copy; true once it has taken it, false
+    // when no copy runs. Blocks for at most `timeoutMs`; needs no application
+    // object.
+    static bool sendToRunningCopy(const QString& serverName, const CommandLine& request,
+                                  int timeoutMs = 5000);
+
+    // Becomes the running copy. False when another copy already answers; a
+    // socket left behind by a copy that died is replaced.
+    bool listen();
+
+    QString serverName() const { return m_name; }
+
+Q_SIGNALS:
+    void requestReceived(const CommandLine& request);
+
+private:
+    void accept();
+    void read(QLocalSocket* socket);
+
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};

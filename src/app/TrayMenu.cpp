@@ -1,0 +1,74 @@
+#include "app/TrayMenu.h"
+
+#include "capture/CaptureController.h"
+#include "shortcuts/ShortcutSettings.h"
+
+#include <QAction>
+#include <QMenu>
+
+TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture,
+                   std::function<void()> quit, QObject* parent)
+    : QObject(parent), m_shortcuts(shortcuts), m_menu(std::make_unique<QMenu>()) {
+    QPointer<CaptureController> controller(&capture);
+    for (HotKeyAction action : allHotKeyActions) {
+        QAction* item = m_menu->addAction(title(action));
+        connect(item, &QAction::triggered, this, [controller, action] {
+            if (!controller)
+                return;
+            // The menu has to be gone from the screen before it is captured.
+            switch (action) {
+            case HotKeyAction::captureArea:
+                controller->captureArea(kMenuCaptureDelay);
+                break;
+            case HotKeyAction::captureFullScreen:
+                controller->captureFullScreen(kMenuCaptureDelay);
+                break;
+            case HotKeyAction::captureScrolling:
+                controller->captureScrolling(kMenuCaptureDelay);
+                break;
+            }
+        });
+        m_captures[indexOf(action)] = item;
+    }
+    m_menu->addSeparator();
+    m_quit = m_menu->addAction(QStringLiteral("Quit Tavik"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quit, &QAction::triggered, this, [quit = std::move(quit)] { quit(); });
+
+    connect(&m_shortcuts, &ShortcutSettings::shortcutsChanged, this, &TrayMenu::refresh);
+    refresh();
+}
+
+TrayMenu::~TrayMenu() = default;
+
+QAction* TrayMenu::captureAction(HotKeyAction action) const { return m_captures[indexOf(action)]; }
+
+QString TrayMenu::title(HotKeyAction action) {
+    switch (action) {
+    case HotKeyAction::captureArea:
+        return QStringLiteral("Capture Area");
+    case HotKeyAction::captureFullScreen:
+        return QStringLiteral("Capture Full Screen");
+    case HotKeyAction::captureScrolling:
+        return QStringLiteral("Scrolling Capture");
+    }
+    return {};
+}
+
+QString TrayMenu::shortcutText(HotKeyAction action, const ShortcutSettings& shortcuts) {
+    const Shortcut shortcut = shortcuts.shortcut(action);
+    if (!shortcut.menuKeyEquivalent())
+        return {};
+    return shortcut.displayString(KeyTextStyle::words);
+}
+
+void TrayMenu::refresh() {
+    // The text after a tab is drawn in the menu's shortcut column. The
+    // system-wide hot key does the work; the menu only shows it, in the same
+    // words as the settings.
+    for (HotKeyAction action : allHotKeyActions) {
+        const QString keys = shortcutText(action, m_shortcuts);
+        m_captures[indexOf(action)]->setText(keys.isEmpty() ? title(action)
+                                                            : title(action) + u'\t' + keys);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shortcuts/HotKeyAction.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class CaptureController;
+class QAction;
+class QMenu;
+class ShortcutSettings;
+
+// The tray icon's menu: the three captures with their current shortcuts, a
+// separator, and "Quit Tavik". It follows the shortcut store, so a changed
+// shortcut shows at once.
+class TrayMenu final : public QObject {
+    Q_OBJECT
+public:
+    TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture, std::function<void()> quit,
+             QObject* parent = nullptr);
+    ~TrayMenu() override;
+
+    QMenu* menu() const { return m_menu.get(); }
+    QAction* captureAction(HotKeyAction action) const;
+    QAction* quitAction() const { return m_quit; }
+
+    static QString title(HotKeyAction action);
+    // What is shown beside a capture item: the shortcut in the desktop's
+    // words, or nothing for a shortcut a menu cannot show as a key
+    // equivalent (a function key, Space or Tab).
+    static QString shortcutText(HotKeyAction action, const ShortcutSettings& shortcuts);
+
+private:
+    void refresh();
+
+    ShortcutSettings& m_shortcuts;
+    std::unique_ptr<QMenu> m_menu;
+    QAction* m_captures[3] = {};
+    QAction* m_quit = nullptr;
+};

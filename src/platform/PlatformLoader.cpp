@@ -1,0 +1,65 @@
+#include "platform/PlatformLoader.h"
+
+#include "platform/fake/FakeHotKeys.h"
+#include "platform/fake/FakeScreenCapture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#ifdef TAVIK_HAVE_X11
+#include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11ScreenCapture.h"
+#endif
+
+std::optional<PlatformKind> choosePlatform(const QString& override, bool x11Available,
+                                           QString* error) {
+    if (override == QLatin1String("fake"))
+        return PlatformKind::fake;
+    if (override.isEmpty() || override == QLatin1String("x11")) {
+        if (x11Available)
+            return PlatformKind::x11;
+        *error = QStringLiteral("Tavik needs an X11 session (this one has none).");
+        return std::nullopt;
+    }
+    *error = QStringLiteral("TAVIK_PLATFORM must be x11 or fake, not '%1'.").arg(override);
+    return std::nullopt;
+}
+
+namespace {
+
+bool x11Available() {
+#ifdef TAVIK_HAVE_X11
+    return X11ScreenCapture::isAvailable() && X11HotKeys::isAvailable();
+#else
+    return false;
+#endif
+}
+
+PlatformServices fakeServices() {
+    auto capture = std::make_unique<FakeScreenCapture>();
+    quint32 id = 1;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(QColor(128, 128, 128));
+        capture->addDisplay({id++, screen->name(), QRect(screen->geometry().topLeft(), pixels),
+                             screen->geometry().size()},
+                            image);
+    }
+    return {PlatformKind::fake, std::move(capture), std::make_unique<FakeHotKeys>()};
+}
+
+} // namespace
+
+std::optional<PlatformServices> loadPlatform(QString* error) {
+    const std::optional<PlatformKind> kind =
+        choosePlatform(qEnvironmentVariable("TAVIK_PLATFORM"), x11Available(), error);
+    if (!kind)
+        return std::nullopt;
+#ifdef TAVIK_HAVE_X11
+    if (*kind == PlatformKind::x11)
+        return PlatformServices{PlatformKind::x11, std::make_unique<X11ScreenCapture>(),
+                                std::make_unique<X11HotKeys>()};
+#endif
+    return fakeServices();
+}

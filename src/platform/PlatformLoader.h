@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/HotKeys.h"
+#include "platform/ScreenCapture.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+enum class PlatformKind { x11, fake };
+
+// Which back-end to use: TAVIK_PLATFORM's value ("x11" or "fake") when set,
+// else X11 when the session has it. None, with `error` set, when the choice
+// cannot run here.
+std::optional<PlatformKind> choosePlatform(const QString& override, bool x11Available,
+                                           QString* error);
+
+struct PlatformServices {
+    PlatformKind kind = PlatformKind::fake;
+    std::unique_ptr<ScreenCapture> screenCapture;
+    std::unique_ptr<HotKeys> hotKeys;
+};
+
+// The back-ends of this session, chosen as above; needs the application
+// object. The fake one shows a plain grey picture of every screen.
+std::optional<PlatformServices> loadPlatform(QString* error);

@@ -15,11 +15,13 @@ quint64 sumAbsDiff(const uchar* a, const uchar* b, qsizetype n) {
     return sum;
 }
 
-void luminance(const quint32* pixels, qsizetype count, quint32* out) {
+quint32 luminanceSum(const quint32* pixels, qsizetype count) {
+    quint32 sum = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const quint32 p = pixels[i];
-        out[i] = 77 * ((p >> 16) & 0xff) + 150 * ((p >> 8) & 0xff) + 29 * (p & 0xff);
+        sum += 77 * ((p >> 16) & 0xff) + 150 * ((p >> 8) & 0xff) + 29 * (p & 0xff);
     }
+    return sum;
 }
 
 } // namespace portable
@@ -51,21 +53,24 @@ quint64 sumAbsDiff(const uchar* a, const uchar* b, qsizetype n) {
     return sum + portable::sumAbsDiff(a + i, b + i, n - i);
 }
 
-void luminance(const quint32* pixels, qsizetype count, quint32* out) {
+quint32 luminanceSum(const quint32* pixels, qsizetype count) {
     // Bytes of a little-endian 0xAARRGGBB pixel are B, G, R, A; pmaddwd gives
-    // (29 B + 150 G) and (77 R + 0 A) per pixel, the two halves are then added.
+    // (29 B + 150 G) and (77 R + 0 A) per pixel. Those halves, pixel after
+    // pixel, are summed in 32-bit lanes and the lanes added up once at the end.
     const __m128i weights = _mm_setr_epi16(29, 150, 77, 0, 29, 150, 77, 0);
     const __m128i zero = _mm_setzero_si128();
+    __m128i acc0 = _mm_setzero_si128();
+    __m128i acc1 = _mm_setzero_si128();
     qsizetype i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-        const __m128 lo = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights));
-        const __m128 hi = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights));
-        const __m128i even = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi32(even, odd));
+        acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights));
+        acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights));
     }
-    portable::luminance(pixels + i, count - i, out + i);
+    __m128i acc = _mm_add_epi32(acc0, acc1);
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return quint32(_mm_cvtsi128_si32(acc)) + portable::luminanceSum(pixels + i, count - i);
 }
 
 #else
@@ -74,8 +79,8 @@ quint64 sumAbsDiff(const uchar* a, const uchar* b, qsizetype n) {
     return portable::sumAbsDiff(a, b, n);
 }
 
-void luminance(const quint32* pixels, qsizetype count, quint32* out) {
-    portable::luminance(pixels, count, out);
+quint32 luminanceSum(const quint32* pixels, qsizetype count) {
+    return portable::luminanceSum(pixels, count);
 }
 
 #endif

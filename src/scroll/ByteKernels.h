@@ -9,14 +9,15 @@ namespace ByteKernels {
 // Sum of |a[i] - b[i]| over n bytes.
 quint64 sumAbsDiff(const uchar* a, const uchar* b, qsizetype n);
 
-// Luminance of each 32-bit 0xAARRGGBB pixel as 77 R + 150 G + 29 B (weights
-// summing to 256, so 255 grey gives 65280); alpha is ignored.
-void luminance(const quint32* pixels, qsizetype count, quint32* out);
+// Sum over `count` 32-bit 0xAARRGGBB pixels of their luminance 77 R + 150 G +
+// 29 B (weights summing to 256, so 255 grey gives 65280); alpha is ignored.
+// Exact for up to 32768 pixels.
+quint32 luminanceSum(const quint32* pixels, qsizetype count);
 
 // Plain loops with the same results, used where SSE2 is missing and by tests.
 namespace portable {
 quint64 sumAbsDiff(const uchar* a, const uchar* b, qsizetype n);
-void luminance(const quint32* pixels, qsizetype count, quint32* out);
+quint32 luminanceSum(const quint32* pixels, qsizetype count);
 } // namespace portable
 
 } // namespace ByteKernels

@@ -54,19 +54,15 @@ void reduce(const QImage& frame, int width, uchar* full, uchar* coarse, int coar
         end[c] = std::max((c + 1) * width / S, begin[c] + 1);
     }
 
-    std::vector<quint32> luma(static_cast<size_t>(width));
     std::array<quint64, S> band{};
     int coarseRow = 0;
     int bandEnd = height / coarseRows;
     int bandRows = 0;
     for (int y = 0; y < height; ++y) {
-        ByteKernels::luminance(reinterpret_cast<const quint32*>(frame.constScanLine(y)), width,
-                               luma.data());
+        const auto* pixels = reinterpret_cast<const quint32*>(frame.constScanLine(y));
         uchar* out = full + qsizetype(y) * S;
         for (int c = 0; c < S; ++c) {
-            quint32 sum = 0;
-            for (int x = begin[c]; x < end[c]; ++x)
-                sum += luma[size_t(x)];
+            const quint32 sum = ByteKernels::luminanceSum(pixels + begin[c], end[c] - begin[c]);
             const quint32 weight = quint32(end[c] - begin[c]) * 256;
             out[c] = uchar((sum + weight / 2) / weight);
             band[size_t(c)] += sum;

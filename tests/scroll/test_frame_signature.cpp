@@ -28,8 +28,8 @@ class TestFrameSignature final : public QObject {
 private Q_SLOTS:
     void sumAbsDiffMatchesPortableLoop_data();
     void sumAbsDiffMatchesPortableLoop();
-    void luminanceMatchesPortableLoop_data();
-    void luminanceMatchesPortableLoop();
+    void luminanceSumMatchesPortableLoop_data();
+    void luminanceSumMatchesPortableLoop();
 
     void signatureSizes_data();
     void signatureSizes();
@@ -92,23 +92,27 @@ void TestFrameSignature::sumAbsDiffMatchesPortableLoop() {
     QCOMPARE(ByteKernels::sumAbsDiff(u(black), u(white), length), quint64(255) * length);
 }
 
-void TestFrameSignature::luminanceMatchesPortableLoop_data() {
+void TestFrameSignature::luminanceSumMatchesPortableLoop_data() {
     QTest::addColumn<int>("count");
-    for (int count : {1, 3, 4, 5, 8, 2280, 2281})
-        QTest::addRow("%d pixels", count) << count;
+    QTest::addColumn<bool>("white");
+    for (int count : {0, 1, 3, 4, 5, 8, 47, 48, 2281})
+        QTest::addRow("%d pixels", count) << count << false;
+    // The largest sum a box can reach without overflow.
+    QTest::addRow("32768 white pixels") << 32768 << true;
 }
 
-void TestFrameSignature::luminanceMatchesPortableLoop() {
+void TestFrameSignature::luminanceSumMatchesPortableLoop() {
     QFETCH(int, count);
-    const QByteArray bytes = fixtures::randomBytes(qsizetype(count) * 4, 11);
+    QFETCH(bool, white);
+    const QByteArray bytes =
+        white ? QByteArray(qsizetype(count) * 4, char(255)) : fixtures::randomBytes(count * 4, 11);
     const auto* pixels = reinterpret_cast<const quint32*>(bytes.constData());
-    QList<quint32> fast(count), plain(count);
-    ByteKernels::luminance(pixels, count, fast.data());
-    ByteKernels::portable::luminance(pixels, count, plain.data());
-    QCOMPARE(fast, plain);
+    quint64 expected = 0;
     for (int i = 0; i < count; ++i)
-        QCOMPARE(plain[i], 77 * quint32(qRed(pixels[i])) + 150 * quint32(qGreen(pixels[i])) +
-                               29 * quint32(qBlue(pixels[i])));
+        expected += 77 * quint64(qRed(pixels[i])) + 150 * quint64(qGreen(pixels[i])) +
+                    29 * quint64(qBlue(pixels[i]));
+    QCOMPARE(quint64(ByteKernels::portable::luminanceSum(pixels, count)), expected);
+    QCOMPARE(quint64(ByteKernels::luminanceSum(pixels, count)), expected);
 }
 
 void TestFrameSignature::signatureSizes_data() {

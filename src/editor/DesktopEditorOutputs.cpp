@@ -37,8 +37,8 @@ QCoro::Task<UploadOutcome<QUrl>> DesktopEditorOutputs::upload(QByteArray png, QS
 
 std::optional<QString> DesktopEditorOutputs::chooseSavePath(const QString& proposedName) {
     // XDG's Desktop folder is often missing on desktops that keep no icons.
-    const QString folder = saveFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-                                      QDir::homePath());
+    const QString folder = saveFolder(
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), QDir::homePath());
     QFileDialog dialog(nullptr, QStringLiteral("Save Screenshot"), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -67,6 +67,10 @@ void DesktopEditorOutputs::alert(const QString& text, const QString& informative
     box.exec();
 }
 
-void DesktopEditorOutputs::beep() { QApplication::beep(); }
+void DesktopEditorOutputs::beep() {
+    QApplication::beep();
+}
 
-QDateTime DesktopEditorOutputs::now() const { return m_clock.now(); }
+QDateTime DesktopEditorOutputs::now() const {
+    return m_clock.now();
+}

@@ -4,7 +4,8 @@
 #include <QSaveFile>
 
 QString proposedSaveName(const QDateTime& now) {
-    return QStringLiteral("Tavik ") + now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
+    return QStringLiteral("Tavik ") +
+           now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
            QStringLiteral(".png");
 }
 

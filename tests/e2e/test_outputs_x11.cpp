@@ -92,8 +92,8 @@ std::unique_ptr<EditorView> makeEditor(EditorOutputs& outputs) {
 }
 
 QByteArray expectedPng(const EditorView& view) {
-    const auto output = renderSelection(SelectionScene{view.screenImage(), view.bounds(), view.scale(),
-                                                       view.selection(), view.annotations()});
+    const auto output = renderSelection(SelectionScene{
+        view.screenImage(), view.bounds(), view.scale(), view.selection(), view.annotations()});
     return output ? output->png : QByteArray();
 }
 
@@ -132,10 +132,15 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(png).size(), QSize(302, 202));
 
         view->copyImageAndFinish();
+        view.reset(); // the clipboard belongs to the program, not to the editor
 
         QVERIFY(readClipboard({"-t", "TARGETS"}).split('\n').contains("image/png"));
         QCOMPARE(readClipboard({"-t", "image/png"}), png);
         QCOMPARE(desktop.toastText(), QStringLiteral("Image copied"));
+        desktop.clock.advance(std::chrono::milliseconds(1299));
+        QCOMPARE(desktop.toastText(), QStringLiteral("Image copied"));
+        desktop.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(desktop.toasts.toasts().isEmpty());
     }
 
     void copiedLinkServesTheSamePng() {
@@ -146,11 +151,14 @@ private Q_SLOTS:
         const QByteArray png = expectedPng(*view);
 
         view->copyLinkAndFinish();
+        view.reset(); // the upload goes on without the editor
         QCOMPARE(desktop.toastText(), QStringLiteral("Uploading…"));
-        QTRY_VERIFY_WITH_TIMEOUT(desktop.toastText().startsWith(QStringLiteral("Link copied")), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.toastText().startsWith(QStringLiteral("Link copied")),
+                                 20'000);
 
         const QUrl link(QString::fromUtf8(readClipboard({})));
-        QVERIFY2(link.isValid() && link.toString().startsWith(server.baseUrl()), qPrintable(link.toString()));
+        QVERIFY2(link.isValid() && link.toString().startsWith(server.baseUrl()),
+                 qPrintable(link.toString()));
         QCOMPARE(desktop.toastText(), linkCopiedMessage(link));
         QCOMPARE(desktop.fetch(link), png);
         QVERIFY(desktop.log.lines.isEmpty());
@@ -167,8 +175,10 @@ private Q_SLOTS:
         const QByteArray png = expectedPng(*view);
 
         view->copyLinkAndFinish();
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.toastText(),
-                                  QStringLiteral("Daily upload limit reached — image copied instead"), 20'000);
+        view.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            desktop.toastText(),
+            QStringLiteral("Daily upload limit reached — image copied instead"), 20'000);
 
         QCOMPARE(readClipboard({"-t", "image/png"}), png);
         QCOMPARE(desktop.log.lines,

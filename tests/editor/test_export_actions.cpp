@@ -42,7 +42,9 @@ struct Outputs {
 const QSize exported(500, 400);
 const QUrl uploadedLink(QStringLiteral("https://img.example/i/abc.png"));
 
-QImage decoded(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
+QImage decoded(const QByteArray& png) {
+    return QImage::fromData(png, "PNG");
+}
 
 } // namespace
 
@@ -64,8 +66,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Shift+Return")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
     }
     void returnCopiesALink() {
         QFETCH(int, key);
@@ -78,16 +82,18 @@ private Q_SLOTS:
         QTRY_COMPARE(o.outputs.uploadsAnswered, 1);
         QCOMPARE(o.outputs.clipboardText, uploadedLink.toString());
         QVERIFY(o.outputs.clipboardImage.isEmpty());
-        QCOMPARE(o.outputs.toasts, (QStringList{QStringLiteral("Uploading…"),
-                                                QStringLiteral("Link copied  ·  img.example/i/abc.png")}));
+        QCOMPARE(o.outputs.toasts,
+                 (QStringList{QStringLiteral("Uploading…"),
+                              QStringLiteral("Link copied  ·  img.example/i/abc.png")}));
     }
 
     void linkMessage_data() {
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QString>("message");
-        QTest::newRow("host h, path /abc") << QUrl(QStringLiteral("https://h/abc"))
-                                           << QStringLiteral("Link copied  ·  h/abc");
-        QTest::newRow("no host") << QUrl(QStringLiteral("file:/abc")) << QStringLiteral("Link copied  ·  /abc");
+        QTest::newRow("host h, path /abc")
+            << QUrl(QStringLiteral("https://h/abc")) << QStringLiteral("Link copied  ·  h/abc");
+        QTest::newRow("no host") << QUrl(QStringLiteral("file:/abc"))
+                                 << QStringLiteral("Link copied  ·  /abc");
         QTest::newRow("port and query left out")
             << QUrl(QStringLiteral("https://img.example:8443/i/x.png?s=1"))
             << QStringLiteral("Link copied  ·  img.example/i/x.png");
@@ -102,10 +108,12 @@ private Q_SLOTS:
         QTest::addColumn<UploadError>("error");
         QTest::addColumn<QString>("message");
         const QString failed = QStringLiteral("Upload failed — image copied instead");
-        QTest::newRow("daily limit") << UploadError::dailyLimit()
-                                     << QStringLiteral("Daily upload limit reached — image copied instead");
-        QTest::newRow("blocked") << UploadError::blocked()
-                                 << QStringLiteral("Uploads are blocked for this computer — image copied instead");
+        QTest::newRow("daily limit")
+            << UploadError::dailyLimit()
+            << QStringLiteral("Daily upload limit reached — image copied instead");
+        QTest::newRow("blocked")
+            << UploadError::blocked()
+            << QStringLiteral("Uploads are blocked for this computer — image copied instead");
         QTest::newRow("too large") << UploadError::tooLarge()
                                    << QStringLiteral("Too large to upload — image copied instead");
         QTest::newRow("server 500") << UploadError::server(500) << failed;
@@ -147,11 +155,14 @@ private Q_SLOTS:
     void ctrlSSavesThePngUnderTheProposedName() {
         Outputs o;
         QTemporaryDir dir;
-        o.outputs.choosePath = [&](const QString& name) { return std::optional(dir.filePath(name)); };
+        o.outputs.choosePath = [&](const QString& name) {
+            return std::optional(dir.filePath(name));
+        };
         QTest::keyClick(o.view, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(o.finished, 1);
         QVERIFY(o.finishedBeforeDialog);
-        QCOMPARE(o.outputs.proposedNames, QStringList{QStringLiteral("Tavik 2026-03-07 at 09.05.03.png")});
+        QCOMPARE(o.outputs.proposedNames,
+                 QStringList{QStringLiteral("Tavik 2026-03-07 at 09.05.03.png")});
         QFile file(dir.filePath(o.outputs.proposedNames.value(0)));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(decoded(file.readAll()).size(), exported);
@@ -191,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(o.outputs.alerts.size(), 1);
         const QString expectedReason = *writeFileAtomically(path, QByteArray("x"));
         QVERIFY(!expectedReason.isEmpty());
-        QCOMPARE(o.outputs.alerts.first(), expectedReason + QStringLiteral("\n") + savedToClipboardInstead);
+        QCOMPARE(o.outputs.alerts.first(),
+                 expectedReason + QStringLiteral("\n") + savedToClipboardInstead);
         QVERIFY(o.outputs.alerts.first().contains(QStringLiteral("clipboard")));
         QVERIFY(o.outputs.toasts.isEmpty());
     }
@@ -238,8 +250,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("09:05:03 on 7 March") << QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3))
                                              << QStringLiteral("Tavik 2026-03-07 at 09.05.03.png");
-        QTest::newRow("afternoon, 24-hour clock") << QDateTime(QDate(2031, 12, 24), QTime(17, 45, 59))
-                                                  << QStringLiteral("Tavik 2031-12-24 at 17.45.59.png");
+        QTest::newRow("afternoon, 24-hour clock")
+            << QDateTime(QDate(2031, 12, 24), QTime(17, 45, 59))
+            << QStringLiteral("Tavik 2031-12-24 at 17.45.59.png");
         QTest::newRow("UTC time shown in local time")
             << QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)).toUTC()
             << QStringLiteral("Tavik 2026-03-07 at 09.05.03.png");
@@ -263,7 +276,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Desktop")));
         const QString given = desktop.isEmpty() ? QString() : QDir(home.path()).filePath(desktop);
-        const QString expected = chosen.isEmpty() ? home.path() : QDir(home.path()).filePath(chosen);
+        const QString expected =
+            chosen.isEmpty() ? home.path() : QDir(home.path()).filePath(chosen);
         QCOMPARE(saveFolder(given, home.path()), expected);
     }
 };

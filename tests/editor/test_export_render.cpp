@@ -45,7 +45,8 @@ struct ExportFixture {
 };
 
 bool near(QRgb a, QRgb b, int tolerance = 8) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
@@ -74,12 +75,14 @@ private Q_SLOTS:
             << 1.5 << QRectF(10, 10, 3, 3) << QSize(5, 5) << QPoint(15, 15);
         QTest::newRow("7 points at scale 1.25: 8.75 pixels become 9")
             << 1.25 << QRectF(8, 16, 7, 7) << QSize(9, 9) << QPoint(10, 20);
-        QTest::newRow("scale 1, whole points") << 1.0 << QRectF(0, 0, 120, 80) << QSize(120, 80) << QPoint(0, 0);
-        QTest::newRow("dragged up and left") << 2.0 << QRectF(60, 50, -30, -20) << QSize(60, 40) << QPoint(60, 60);
+        QTest::newRow("scale 1, whole points")
+            << 1.0 << QRectF(0, 0, 120, 80) << QSize(120, 80) << QPoint(0, 0);
+        QTest::newRow("dragged up and left")
+            << 2.0 << QRectF(60, 50, -30, -20) << QSize(60, 40) << QPoint(60, 60);
         QTest::newRow("past the bottom right: cut to the screen")
             << 2.0 << QRectF(380.5, 290.5, 60, 60) << QSize(40, 20) << QPoint(760, 580);
-        QTest::newRow("half a point: grows to one") << 2.0 << QRectF(30.2, 40.1, 0.5, 0.5) << QSize(2, 2)
-                                                    << QPoint(60, 80);
+        QTest::newRow("half a point: grows to one")
+            << 2.0 << QRectF(30.2, 40.1, 0.5, 0.5) << QSize(2, 2) << QPoint(60, 80);
     }
     void pixelSizeAndOrigin() {
         QFETCH(double, scale);
@@ -94,7 +97,8 @@ private Q_SLOTS:
         const QImage& screen = e.view.image();
         for (int y = 0; y < pixels.height(); ++y)
             for (int x = 0; x < pixels.width(); ++x)
-                QCOMPARE(QColor(image.pixel(x, y)), QColor(screen.pixel(sourceOrigin + QPoint(x, y))));
+                QCOMPARE(QColor(image.pixel(x, y)),
+                         QColor(screen.pixel(sourceOrigin + QPoint(x, y))));
         QCOMPARE(e.finished, 1);
     }
 
@@ -138,9 +142,9 @@ private Q_SLOTS:
         e.view.setAnnotations({mark(Tool::arrow, {{20, 150}, {150, 150}})});
         const QImage image = e.copied();
         QCOMPARE(image.size(), QSize(200, 200));
-        QVERIFY(near(image.pixel(0, 100), qRgb(255, 0, 0), 40)); // the shaft at the edge
-        QVERIFY(near(image.pixel(0, 60), screenColor.rgb(), 2)); // above the shaft
-        QVERIFY(near(image.pixel(90, 100), qRgb(255, 0, 0), 40)); // just behind the tip
+        QVERIFY(near(image.pixel(0, 100), qRgb(255, 0, 0), 40));    // the shaft at the edge
+        QVERIFY(near(image.pixel(0, 60), screenColor.rgb(), 2));    // above the shaft
+        QVERIFY(near(image.pixel(90, 100), qRgb(255, 0, 0), 40));   // just behind the tip
         QVERIFY(near(image.pixel(120, 100), screenColor.rgb(), 2)); // past the tip
     }
 

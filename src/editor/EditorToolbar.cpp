@@ -7,7 +7,9 @@
 #include "editor/ToolbarPlacement.h"
 
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -42,6 +44,30 @@ QColor accentColor() { return QGuiApplication::palette().color(QPalette::Highlig
 QColor secondaryLabelColor() { return QColor(255, 255, 255, 140); }
 
 QString text(const char* s) { return QString::fromUtf8(s); }
+
+// The toolbar's controls never take the focus, but a click on one still hands it
+// to the nearest ancestor that accepts clicks: the editor, which would leave an
+// open text field no longer typing. The focus goes straight back to the field.
+// (A click on the editor itself then stores the text and focuses the editor.)
+class TextFieldKeepsFocus final : public QObject {
+public:
+    explicit TextFieldKeepsFocus(EditorView* editor) : QObject(editor), m_editor(editor) {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_editor && event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+            if (QLineEdit* field = m_editor->textField())
+                field->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+
+private:
+    EditorView* m_editor;
+};
 
 } // namespace
 
@@ -149,6 +175,8 @@ void EditorView::buildToolbar() {
     content->addLayout(row1);
     content->addLayout(row2);
     content->setSizeConstraint(QLayout::SetFixedSize);
+
+    new TextFieldKeepsFocus(this);
 
     container->adjustSize();
     container->move(0, 0);

@@ -160,7 +160,7 @@ const QHash<QString, Drawing>& drawings() {
         {QStringLiteral("arrow.uturn.backward"), [](QPainter& p) { p.drawPath(uturn(true)); }},
         {QStringLiteral("arrow.uturn.forward"), [](QPainter& p) { p.drawPath(uturn(false)); }},
         {QStringLiteral("textformat.size.smaller"),
-         [](QPainter& p) { p.drawPath(letterA({12, 17}, 9)); }},
+         [](QPainter& p) { p.drawPath(letterA({12, 18}, 10.5)); }},
         {QStringLiteral("textformat.size.larger"),
          [](QPainter& p) { p.drawPath(letterA({12, 20.5}, 16)); }},
     };

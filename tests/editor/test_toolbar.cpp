@@ -347,13 +347,19 @@ private Q_SLOTS:
     // comes out in the new style.
     void stripAndSliderRestyleTheOpenText() {
         Editor e;
+        QApplication::setActiveWindow(&e.view);
+        QVERIFY(QTest::qWaitForWindowActive(&e.view));
         e.click(QStringLiteral("Text"));
         e.mouse.click({300, 300});
         QLineEdit* field = e.view.textField();
+        QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClicks(field, QStringLiteral("ab"));
-        dragStrip(e.strip(), {175});
-        dragSlider(e.slider(), {9});
+        // Clicks through the window system, which is where focus would move.
+        QTest::mouseClick(e.strip(), Qt::LeftButton, {}, QPoint(175, 8));
+        QTest::mouseClick(e.slider(), Qt::LeftButton, {},
+                          QPoint(int(sliderX(e.slider(), 9)), e.slider()->height() / 2));
         QCOMPARE(e.view.textField(), field);
+        QCOMPARE(QApplication::focusWidget(), field); // typing goes on
         QTest::keyClicks(field, QStringLiteral("c"));
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(e.view.annotations().size(), 1);
@@ -361,6 +367,29 @@ private Q_SLOTS:
         QCOMPARE(mark.text, QStringLiteral("abc"));
         QCOMPARE(mark.color, QColor(Qt::black));
         QCOMPARE(mark.fontSize, 28.0);
+    }
+
+    void scrollCaptureAndCancelButtonsHandOver_data() {
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("scrolling capture") << "Scrolling capture of this area" << "scroll";
+        QTest::newRow("cancel") << "Cancel (Esc)" << "finish";
+    }
+    void scrollCaptureAndCancelButtonsHandOver() {
+        QFETCH(QString, toolTip);
+        QFETCH(QString, outcome);
+        Editor e(QRectF(200.5, 150, 400, 300));
+        QString got;
+        QRect scrollArea;
+        e.view.onFinish = [&] { got += QStringLiteral("finish"); };
+        e.view.onScrollCapture = [&](QRect r) {
+            got += QStringLiteral("scroll");
+            scrollArea = r;
+        };
+        e.click(toolTip);
+        QCOMPARE(got, outcome);
+        if (outcome == "scroll")
+            QCOMPARE(scrollArea, QRect(200, 150, 401, 300));
     }
 
     void copyLinkIsTintedWithTheAccentColour() {

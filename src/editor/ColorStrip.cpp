@@ -2,10 +2,10 @@
 
 #include "editor/StripColors.h"
 
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 
 ColorStripView::ColorStripView(std::function<void()> onBegin,
                                std::function<void(const QColor&)> onPick, QWidget* parent)
@@ -15,7 +15,9 @@ ColorStripView::ColorStripView(std::function<void()> onBegin,
     setCursor(Qt::ArrowCursor);
 }
 
-QColor ColorStripView::colorAtX(double x) const { return ::colorAtX(x, width()); }
+QColor ColorStripView::colorAtX(double x) const {
+    return ::colorAtX(x, width());
+}
 
 void ColorStripView::setSelectedColor(const QColor& color) {
     m_selectedColor = color;
@@ -35,7 +37,9 @@ void ColorStripView::mouseMoveEvent(QMouseEvent* event) {
         pickColor(event);
 }
 
-void ColorStripView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void ColorStripView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void ColorStripView::pickColor(const QMouseEvent* event) {
     const double x = std::min(std::max(event->position().x(), 0.0), double(width()));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
 #include <functional>
 #include <optional>
+#include <QColor>
+#include <QWidget>
 
 // The toolbar's colour picker: a bar running white, the hues, black. A press
 // calls `onBegin` (a new undo step begins) and then picks; every drag event picks

@@ -6,8 +6,8 @@
 #include "editor/ToolbarIcons.h"
 #include "editor/ToolbarPlacement.h"
 
-#include <QGuiApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
@@ -38,12 +38,18 @@ constexpr int sliderWidth = 110;
 constexpr QSize sizeSymbolSize(16, 18);
 
 // The desktop's accent colour: Qt 6.4 reports it as the highlight colour.
-QColor accentColor() { return QGuiApplication::palette().color(QPalette::Highlight); }
+QColor accentColor() {
+    return QGuiApplication::palette().color(QPalette::Highlight);
+}
 
 // Dimmed like secondary text on a dark panel.
-QColor secondaryLabelColor() { return QColor(255, 255, 255, 140); }
+QColor secondaryLabelColor() {
+    return QColor(255, 255, 255, 140);
+}
 
-QString text(const char* s) { return QString::fromUtf8(s); }
+QString text(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // The toolbar's controls never take the focus, but a click on one still hands it
 // to the nearest ancestor that accepts clicks: the editor, which would leave an
@@ -71,9 +77,13 @@ private:
 
 } // namespace
 
-QWidget* EditorView::toolbar() const { return m_toolbar; }
+QWidget* EditorView::toolbar() const {
+    return m_toolbar;
+}
 
-bool EditorView::isToolbarShown() const { return m_toolbar && !m_toolbar->isHidden(); }
+bool EditorView::isToolbarShown() const {
+    return m_toolbar && !m_toolbar->isHidden();
+}
 
 void EditorView::buildToolbar() {
     // The toolbar lives inside the editor, but its handlers must not keep a
@@ -92,11 +102,11 @@ void EditorView::buildToolbar() {
     row1->setSpacing(2);
     for (const ToolEntry& entry : toolEntries) {
         const Tool tool = entry.tool;
-        auto* button = makeToolbarButton(symbolIcon(text(entry.symbol)), text(entry.toolTip),
-                                         [editor, tool] {
-                                             if (editor)
-                                                 editor->selectTool(tool);
-                                         });
+        auto* button =
+            makeToolbarButton(symbolIcon(text(entry.symbol)), text(entry.toolTip), [editor, tool] {
+                if (editor)
+                    editor->selectTool(tool);
+            });
         m_toolButtons[tool] = button;
         row1->addWidget(button);
     }
@@ -159,13 +169,13 @@ void EditorView::buildToolbar() {
     row2->setSpacing(8);
     row2->addLayout(history);
     row2->addWidget(m_colorStrip);
-    row2->addWidget(new SymbolView(
-        symbolIcon(QStringLiteral("textformat.size.smaller"), secondaryLabelColor()),
-        sizeSymbolSize));
+    row2->addWidget(
+        new SymbolView(symbolIcon(QStringLiteral("textformat.size.smaller"), secondaryLabelColor()),
+                       sizeSymbolSize));
     row2->addWidget(m_sizeSlider);
-    row2->addWidget(new SymbolView(
-        symbolIcon(QStringLiteral("textformat.size.larger"), secondaryLabelColor()),
-        sizeSymbolSize));
+    row2->addWidget(
+        new SymbolView(symbolIcon(QStringLiteral("textformat.size.larger"), secondaryLabelColor()),
+                       sizeSymbolSize));
     // Row 1 sets the width; row 2 keeps to the left.
     row2->addStretch(1);
 

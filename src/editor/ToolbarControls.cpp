@@ -1,10 +1,10 @@
 #include "editor/ToolbarControls.h"
 
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
-#include <cmath>
 
 namespace {
 constexpr double panelRadius = 10;
@@ -39,6 +39,15 @@ ToolbarContainer::ToolbarContainer(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     // Moves over the panel are its own; the editor would otherwise reset the cursor.
     setAttribute(Qt::WA_NoMousePropagation);
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool ToolbarContainer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::ChildAdded &&
+        static_cast<QChildEvent*>(event)->child() != this)
+        raise();
+    return false;
 }
 
 void ToolbarContainer::paintEvent(QPaintEvent*) {
@@ -50,9 +59,15 @@ void ToolbarContainer::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(panel, panelRadius, panelRadius);
 }
 
-void ToolbarContainer::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void ToolbarContainer::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void ToolbarContainer::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void ToolbarContainer::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+void ToolbarContainer::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+void ToolbarContainer::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 ClosureButton::ClosureButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -73,7 +88,9 @@ void ClosureButton::setSelectedItem(bool selected) {
     update();
 }
 
-QSize ClosureButton::sizeHint() const { return buttonSize; }
+QSize ClosureButton::sizeHint() const {
+    return buttonSize;
+}
 
 void ClosureButton::enterEvent(QEnterEvent* event) {
     m_hovered = true;

@@ -1,20 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <QAbstractButton>
 #include <QIcon>
 #include <QSlider>
 #include <QWidget>
-#include <functional>
 
 // The dark rounded panel that holds the editor's toolbar. It takes every press
 // that lands on it, so a click between two buttons never reaches the editor
-// below (where it would start a new selection), and shows the arrow cursor.
+// below (where it would start a new selection), and shows the arrow cursor. It
+// stays above whatever its parent adds later, such as a text field opened where
+// the toolbar stands.
 class ToolbarContainer final : public QWidget {
     Q_OBJECT
 public:
     explicit ToolbarContainer(QWidget* parent = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -2,12 +2,12 @@
 
 #include "annotation/Fonts.h"
 
+#include <functional>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <functional>
 
 namespace {
 
@@ -43,9 +43,8 @@ void clear(QPainter& p, const QPainterPath& shape, double outset = 0) {
 // A capital A of strokes, standing on `base`, `height` tall.
 QPainterPath letterA(QPointF base, double height) {
     const double half = height * 0.42;
-    QPainterPath path = polyline({{base.x() - half, base.y()},
-                                  {base.x(), base.y() - height},
-                                  {base.x() + half, base.y()}});
+    QPainterPath path = polyline(
+        {{base.x() - half, base.y()}, {base.x(), base.y() - height}, {base.x() + half, base.y()}});
     path.moveTo(base.x() - half * 0.55, base.y() - height * 0.33);
     path.lineTo(base.x() + half * 0.55, base.y() - height * 0.33);
     return path;
@@ -124,7 +123,8 @@ const QHash<QString, Drawing>& drawings() {
          }},
         {QStringLiteral("arrow.down.doc"),
          [](QPainter& p) {
-             p.drawPath(polyline({{14, 3}, {6, 3}, {6, 21}, {19, 21}, {19, 8}, {14, 3}, {14, 8}, {19, 8}}));
+             p.drawPath(polyline(
+                 {{14, 3}, {6, 3}, {6, 21}, {19, 21}, {19, 8}, {14, 3}, {14, 8}, {19, 8}}));
              p.drawLine(QPointF(12.5, 10.5), QPointF(12.5, 17.5));
              p.drawPath(polyline({{9.5, 14.5}, {12.5, 17.5}, {15.5, 14.5}}));
          }},
@@ -160,9 +160,13 @@ const QHash<QString, Drawing>& drawings() {
         {QStringLiteral("arrow.uturn.backward"), [](QPainter& p) { p.drawPath(uturn(true)); }},
         {QStringLiteral("arrow.uturn.forward"), [](QPainter& p) { p.drawPath(uturn(false)); }},
         {QStringLiteral("textformat.size.smaller"),
-         [](QPainter& p) { p.drawPath(letterA({12, 18}, 10.5)); }},
+         [](QPainter& p) {
+             p.drawPath(letterA({12, 18}, 10.5));
+         }},
         {QStringLiteral("textformat.size.larger"),
-         [](QPainter& p) { p.drawPath(letterA({12, 20.5}, 16)); }},
+         [](QPainter& p) {
+             p.drawPath(letterA({12, 20.5}, 16));
+         }},
     };
     return all;
 }

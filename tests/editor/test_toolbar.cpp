@@ -3,10 +3,10 @@
 #include "editor/ToolbarControls.h"
 #include "support/MouseDriver.h"
 
+#include <algorithm>
 #include <QLineEdit>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <algorithm>
 
 namespace {
 
@@ -21,7 +21,8 @@ QImage screen() {
 
 // An editor on the offscreen screen with a selection dragged out by the mouse.
 struct Editor {
-    explicit Editor(QRectF selection = someSelection) : view(screenSize, screen(), 1), mouse(&view) {
+    explicit Editor(QRectF selection = someSelection)
+        : view(screenSize, screen(), 1), mouse(&view) {
         view.show();
         mouse.drag(selection.topLeft(), selection.bottomRight());
     }
@@ -125,12 +126,11 @@ private Q_SLOTS:
             tips << b->toolTip();
             rows << b->mapTo(e.toolbar(), QPoint(0, 0)).y();
         }
-        QCOMPARE(tips, (QStringList{
-                           "Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
-                           "Numbered steps", "Blur (hide private info)",
-                           "Scrolling capture of this area", "Save (Ctrl+S)",
-                           "Copy image (Ctrl+C)", "Copy link (Enter)", "Cancel (Esc)",
-                           "Undo (Ctrl+Z)", "Redo (Ctrl+Shift+Z)"}));
+        QCOMPARE(tips, (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
+                                    "Numbered steps", "Blur (hide private info)",
+                                    "Scrolling capture of this area", "Save (Ctrl+S)",
+                                    "Copy image (Ctrl+C)", "Copy link (Enter)", "Cancel (Esc)",
+                                    "Undo (Ctrl+Z)", "Redo (Ctrl+Shift+Z)"}));
         QCOMPARE(rows.count(rows.first()), 13);
         QVERIFY(rows.last() > rows.first());
         for (ClosureButton* b : e.buttons()) {
@@ -219,6 +219,20 @@ private Q_SLOTS:
         QVERIFY(!e.view.isSelecting());
         QVERIFY(e.view.isToolbarShown());
         QCOMPARE(e.toolbar()->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // A text field opened just left of the toolbar runs under it; the buttons
+    // must stay on top and clickable.
+    void textFieldOpensUnderTheToolbar() {
+        Editor e(QRectF(QPointF(0, 0), screenSize));
+        e.click(QStringLiteral("Text"));
+        const QPoint corner = e.toolbar()->pos();
+        e.mouse.click(QPointF(corner.x() - 40, corner.y() + 4));
+        QVERIFY(e.view.textField());
+        QVERIFY(e.view.textField()->geometry().intersects(e.toolbar()->geometry()));
+        ClosureButton* pen = e.button(QStringLiteral("Pen"));
+        const QPoint onPen = pen->mapTo(&e.view, pen->rect().center());
+        QCOMPARE(e.view.childAt(onPen), pen);
     }
 
     void stripPicksWhatIsUnderThePointer_data() {
@@ -372,8 +386,10 @@ private Q_SLOTS:
     void scrollCaptureAndCancelButtonsHandOver_data() {
         QTest::addColumn<QString>("toolTip");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("scrolling capture") << "Scrolling capture of this area" << "scroll";
-        QTest::newRow("cancel") << "Cancel (Esc)" << "finish";
+        QTest::newRow("scrolling capture") << "Scrolling capture of this area"
+                                           << "scroll";
+        QTest::newRow("cancel") << "Cancel (Esc)"
+                                << "finish";
     }
     void scrollCaptureAndCancelButtonsHandOver() {
         QFETCH(QString, toolTip);
@@ -401,7 +417,8 @@ private Q_SLOTS:
                 for (int x = 0; x < shot.width(); ++x) {
                     const QColor c = shot.pixelColor(x, y);
                     count += std::max({c.red(), c.green(), c.blue()}) -
-                                 std::min({c.red(), c.green(), c.blue()}) > 40;
+                                 std::min({c.red(), c.green(), c.blue()}) >
+                             40;
                 }
             return count;
         };

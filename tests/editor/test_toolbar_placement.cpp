@@ -16,8 +16,8 @@ private Q_SLOTS:
             << QRectF(100, 100, 500, 200) << screen << QPointF(160, 308);
         QTest::newRow("ending 20 above the bottom: above")
             << QRectF(300, 400, 400, 380) << screen << QPointF(260, 322);
-        QTest::newRow("just room below") << QRectF(300, 400, 400, 314) << screen
-                                         << QPointF(260, 722);
+        QTest::newRow("just room below")
+            << QRectF(300, 400, 400, 314) << screen << QPointF(260, 722);
         QTest::newRow("whole screen: inside, 8 from bottom and right")
             << QRectF(0, 0, 1280, 800) << screen << QPointF(832, 722);
         QTest::newRow("tall and at the top: inside")
@@ -45,8 +45,8 @@ private Q_SLOTS:
         QTest::newRow("last white point") << 12.0 << 180.0 << QColor(Qt::white);
         QTest::newRow("first hue is red") << 12.5 << 180.0 << hue(0.5 / 156 * 0.92);
         QTest::newRow("middle") << 90.0 << 180.0 << hue(0.46);
-        QTest::newRow("just before black stops at magenta") << 167.9 << 180.0
-                                                            << hue(155.9 / 156 * 0.92);
+        QTest::newRow("just before black stops at magenta")
+            << 167.9 << 180.0 << hue(155.9 / 156 * 0.92);
         QTest::newRow("right end") << 168.0 << 180.0 << QColor(Qt::black);
         QTest::newRow("too narrow for hues") << 12.5 << 24.5 << QColor(Qt::black);
     }

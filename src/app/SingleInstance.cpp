@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QRegularExpression>
 
@@ -66,27 +67,30 @@ bool SingleInstance::sendToRunningCopy(const QString& serverName, const CommandL
 bool SingleInstance::listen() {
     if (m_server)
         return true;
+    // The lock decides which copy runs, even when two start at the same
+    // moment: a listening socket is silently replaced by the next listen on
+    // its path, so it cannot decide that itself. A lock left by a copy that
+    // died is taken over.
+    const QString lockPath = m_name.contains(QLatin1Char('/'))
+                                 ? m_name + QStringLiteral(".lock")
+                                 : QDir(QDir::tempPath()).filePath(m_name + QStringLiteral(".lock"));
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+
     auto* server = new QLocalServer(this);
     // Only this user may connect: the requests start captures whose pixels
     // end up on this user's clipboard.
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    bool listening = server->listen(m_name);
-    if (!listening && server->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalSocket probe;
-        probe.connectToServer(m_name);
-        if (probe.waitForConnected(1000)) {
-            delete server;
-            return false; // another copy answers
-        }
-        QLocalServer::removeServer(m_name); // left behind by a copy that died
-        listening = server->listen(m_name);
-    }
-    if (!listening) {
+    QLocalServer::removeServer(m_name); // left behind by a copy that died
+    if (!server->listen(m_name)) {
         qWarning("tavik: cannot listen on %s: %s", qPrintable(m_name),
                  qPrintable(server->errorString()));
         delete server;
         return false;
     }
+    m_lock = std::move(lock);
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;

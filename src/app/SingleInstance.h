@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 
 // One running copy per user and display. The running copy listens on a local
@@ -28,8 +31,8 @@ public:
     static bool sendToRunningCopy(const QString& serverName, const CommandLine& request,
                                   int timeoutMs = 5000);
 
-    // Becomes the running copy. False when another copy already answers; a
-    // socket left behind by a copy that died is replaced.
+    // Becomes the running copy. False when another copy runs or is starting;
+    // what a copy that died left behind is taken over.
     bool listen();
 
     QString serverName() const { return m_name; }
@@ -42,5 +45,6 @@ private:
     void read(QLocalSocket* socket);
 
     QString m_name;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QThread>
 
 #include <cstdio>
 
@@ -97,8 +98,15 @@ int main(int argc, char** argv) {
 
     SingleInstance instance(serverName);
     if (!instance.listen()) {
-        // Another copy started at the same moment and won.
-        return SingleInstance::sendToRunningCopy(serverName, request) ? 0 : 1;
+        // Another copy started at the same moment and won; it may need a
+        // moment before it listens.
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            if (SingleInstance::sendToRunningCopy(serverName, request, 1000))
+                return 0;
+            QThread::msleep(100);
+        }
+        std::fprintf(stderr, "tavik: another copy is running but does not answer\n");
+        return 1;
     }
 
     QString error;

@@ -1,0 +1,123 @@
+#include "AppFixture.h"
+
+#include "app/AppDelegate.h"
+#include "app/PinIcon.h"
+#include "app/TrayMenu.h"
+#include "capture/OverlayWindow.h"
+#include "editor/EditorView.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class TestAppDelegate final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> m_app;
+    std::unique_ptr<AppDelegate> m_delegate;
+    int m_quits = 0;
+
+private Q_SLOTS:
+    void init() {
+        m_app = std::make_unique<AppFixture>();
+        m_quits = 0;
+        m_delegate = std::make_unique<AppDelegate>(m_app->shortcuts, m_app->controller,
+                                                   [this] { ++m_quits; });
+    }
+    void cleanup() {
+        m_delegate.reset();
+        m_app.reset();
+    }
+
+    void startUpRegistersTheThreeHotKeysInOrder() {
+        m_delegate->didFinishLaunching();
+        QCOMPARE(m_app->hotKeys.calls, (QStringList{"register 1 19 768 -> 0", "register 2 18 768 -> 0",
+                                                    "register 3 22 768 -> 0"}));
+        QVERIFY(m_app->shortcuts.failed().isEmpty());
+        QVERIFY(m_delegate->trayIcon());
+        QVERIFY(m_delegate->trayIcon()->contextMenu() == m_delegate->trayMenu()->menu());
+        QVERIFY(!m_delegate->trayIcon()->icon().isNull());
+    }
+
+    void aRefusedHotKeyDoesNotStopStartUp() {
+        m_app->hotKeys.refuse(18, 768, 10);
+        m_delegate->didFinishLaunching();
+        QCOMPARE(m_app->shortcuts.failed(), QList<HotKeyAction>{HotKeyAction::captureFullScreen});
+        QCOMPARE(m_app->hotKeys.held.size(), 2);
+        QCOMPARE(m_app->log.lines, QStringList{"Tavik: failed to register hotkey Ctrl+Shift+1, status 10"});
+        QVERIFY(m_delegate->trayIcon());
+    }
+
+    void aHotKeyCapturesAtOnce_data() {
+        QTest::addColumn<quint32>("keyCode");
+        QTest::addColumn<bool>("selectedAll");
+        QTest::addColumn<bool>("scrollOnSelect");
+        QTest::newRow("Ctrl+Shift+2, area") << 19u << false << false;
+        QTest::newRow("Ctrl+Shift+1, full screen") << 18u << true << false;
+        QTest::newRow("Ctrl+Shift+6, scrolling") << 22u << false << true;
+    }
+
+    void aHotKeyCapturesAtOnce() {
+        QFETCH(quint32, keyCode);
+        QFETCH(bool, selectedAll);
+        QFETCH(bool, scrollOnSelect);
+        m_delegate->didFinishLaunching();
+        QVERIFY(m_app->hotKeys.press(keyCode, 768));
+        AppFixture::settle();
+        QCOMPARE(m_app->clock.pendingCount(), 0); // no wait
+        QCOMPARE(m_app->capture.calls.size(), 1);
+        OverlayWindow* overlay = m_app->controller.overlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->editor()->selection().has_value(), selectedAll);
+        QCOMPARE(overlay->editor()->startsScrollOnSelect, scrollOnSelect);
+    }
+
+    void carriesOutCommandLineRequests() {
+        m_delegate->didFinishLaunching();
+        CommandLine area;
+        area.command = CommandLine::Command::area;
+        area.delay = 2;
+        m_delegate->handle(area);
+        AppFixture::settle();
+        m_app->clock.advance(1999ms);
+        AppFixture::settle();
+        QVERIFY(m_app->capture.calls.isEmpty());
+        m_app->clock.advance(1ms);
+        AppFixture::settle();
+        QVERIFY(m_app->controller.overlay());
+
+        CommandLine quit;
+        quit.command = CommandLine::Command::quit;
+        m_delegate->handle(quit);
+        QCOMPARE(m_quits, 1);
+    }
+
+    void aSecondPlainStartBringsNothingUp() {
+        m_delegate->didFinishLaunching();
+        const int windows = QApplication::topLevelWidgets().size();
+        m_delegate->handle(CommandLine{});
+        AppFixture::settle();
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QVERIFY(!m_app->controller.isCapturing());
+        QCOMPARE(m_quits, 0);
+    }
+
+    void thePinIsDrawnAtEverySize() {
+        for (int size : {16, 22, 32, 64}) {
+            const QImage pin = pinImage(size);
+            QCOMPARE(pin.size(), QSize(size, size));
+            // Transparent corners, opaque red where the head is.
+            QCOMPARE(pin.pixelColor(0, 0).alpha(), 0);
+            const QColor head = pin.pixelColor(size / 2, size * 4 / 24);
+            QCOMPARE(head.alpha(), 255);
+            QVERIFY(head.red() > 200 && head.green() < 100);
+            // The hole in the head shows through.
+            QCOMPARE(pin.pixelColor(size / 2, size * 9 / 24).alpha(), 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "test_app_delegate.moc"

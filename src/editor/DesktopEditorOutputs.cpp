@@ -45,11 +45,8 @@ std::optional<QString> DesktopEditorOutputs::chooseSavePath(const QString& propo
     dialog.setNameFilter(QStringLiteral("PNG image (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.selectFile(proposedName);
-    // A tray program has no window of its own in front: bring the dialog there.
+    // A tray program has no window of its own in front: keep the dialog there.
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     QString path = dialog.selectedFiles().constFirst();

@@ -141,6 +141,12 @@ if command -v trayer >/dev/null; then
     sleep 0.5
     xdotool key Down Return
     wait_for 5 overlay_up || fail "the tray menu opened no overlay"
+    # Above the panel: the window under the tray icon is now the overlay.
+    xdotool mousemove "$icon_x" "$icon_y"
+    eval "$(xdotool getmouselocation --shell)"
+    [[ $(xdotool getwindowname "$WINDOW") == Tavik ]] &&
+        xdotool getwindowgeometry "$WINDOW" | grep -q "Geometry: ${screen_w}x${screen_h}" ||
+        fail "the overlay is not above the tray panel"
     select_copy_compare tray 100 500 321 199
 else
     echo "skipped: tray menu (no trayer)"

@@ -43,7 +43,6 @@ void EditorView::beginTextEditing(const QString& text, const QColor& color, QPoi
     if (!text.isEmpty())
         fitTextField();
     connect(field, &QLineEdit::textChanged, this, [this] { fitTextField(); });
-    connect(field, &QLineEdit::returnPressed, this, [this] { commitTextEditing(); });
     field->installEventFilter(this);
     field->show();
     field->setFocus(Qt::OtherFocusReason);
@@ -128,7 +127,9 @@ bool EditorView::eventFilter(QObject* watched, QEvent* event) {
             cancelTextEditing();
             return true;
         }
-        if (key->key() == Qt::Key_Enter) { // keypad Enter stores like Return
+        // Return is taken here rather than through returnPressed: QLineEdit leaves
+        // the key unaccepted, and the editor would then treat it as "copy link".
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             commitTextEditing();
             return true;
         }

@@ -1,4 +1,5 @@
 #include "support/EditorFixture.h"
+#include "support/FakeEditorOutputs.h"
 
 #include <QTest>
 
@@ -27,6 +28,26 @@ private Q_SLOTS:
         QCOMPARE(e.view.annotations()[0].points, (QList<QPointF>{{250, 260}}));
         QCOMPARE(e.view.marks().history().size(), 1);
         QCOMPARE(e.view.selectedIndex(), 0);
+    }
+
+    // Return ends the typing only; it must not reach the editor as "copy link".
+    void returnInTheFieldStoresWithoutFinishing_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void returnInTheFieldStoresWithoutFinishing() {
+        QFETCH(int, key);
+        EditorFixture e;
+        FakeEditorOutputs outputs;
+        e.view.setOutputs(&outputs);
+        int finished = 0;
+        e.view.onFinish = [&] { ++finished; };
+        e.typeText({250, 260}, QStringLiteral("hello"));
+        QTest::keyClick(e.view.textField(), Qt::Key(key));
+        QCOMPARE(e.view.annotations().size(), 1);
+        QCOMPARE(finished, 0);
+        QVERIFY(outputs.uploadedPngs.isEmpty());
     }
 
     void emptyFieldClosedByAClickStoresNothing() {

@@ -11,6 +11,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeSecretStore.h"
 #include "platform/fake/FakeSystemLog.h"
+#include "support/X11Clipboard.h"
 #include "upload/Uploader.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -95,23 +96,6 @@ QByteArray expectedPng(const EditorView& view) {
     const auto output = renderSelection(SelectionScene{
         view.screenImage(), view.bounds(), view.scale(), view.selection(), view.annotations()});
     return output ? output->png : QByteArray();
-}
-
-// Runs xclip on the clipboard while this process keeps the event loop turning:
-// X11 clipboard data lives in its owner, which must answer xclip's request.
-QByteArray readClipboard(const QStringList& args) {
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), QStringList{"-selection", "clipboard", "-o"} + args);
-    QElapsedTimer waited;
-    waited.start();
-    while (xclip.state() != QProcess::NotRunning && waited.elapsed() < 10'000)
-        QTest::qWait(10);
-    if (xclip.state() != QProcess::NotRunning) {
-        xclip.kill();
-        xclip.waitForFinished();
-        return {};
-    }
-    return xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
 }
 
 } // namespace

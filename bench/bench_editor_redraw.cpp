@@ -79,6 +79,7 @@ void copyCapture(benchmark::State& state) {
     const double scale = double(state.range(0));
     const QImage source = capture(scale);
     QImage target(source.size(), source.format());
+    std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes())); // fault the pages in
     for (auto _ : state) {
         std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes()));
         benchmark::DoNotOptimize(target.bits());
@@ -86,9 +87,10 @@ void copyCapture(benchmark::State& state) {
     }
 }
 
-// state.range(1) = 0: a redraw from nothing (no kept marks layer), as after the
-// list changed. 1: an arrow is being dragged out on top of the 50 marks, the
-// redraw that runs on every mouse event of the drag (the layer is kept).
+// state.range(1) = 0: a redraw from nothing, as the first one of an editor.
+// 1: an arrow is being dragged out on top of the 50 marks, the redraw that runs
+// on every mouse event of the drag. 2: one of the 50 marks is being moved, so
+// the list differs on every redraw.
 void redraw(benchmark::State& state) {
     const double scale = double(state.range(0));
     Annotation dragged;
@@ -98,6 +100,7 @@ void redraw(benchmark::State& state) {
     screen.setDevicePixelRatio(scale);
     const QImage veiled = makeVeiledScreen(screen);
     const QList<Annotation> marks = fiftyMarks();
+    QList<Annotation> moved = marks;
     QImage target(screen.size(), QImage::Format_ARGB32_Premultiplied); // a window's back buffer
     target.setDevicePixelRatio(scale);
     const EditorScene scene{
@@ -112,10 +115,19 @@ void redraw(benchmark::State& state) {
     MarksLayer layer;
     EditorScene kept = scene;
     kept.layer = &layer;
-    for (auto _ : state) {
+    EditorScene moving{.screenImage = screen, .veiledScreen = veiled, .bounds = scene.bounds,
+                       .selection = scene.selection, .annotations = moved, .selectedIndex = 7,
+                       .layer = &layer};
+    const auto once = [&] {
         QPainter p(&target);
-        drawEditor(p, state.range(1) ? kept : scene);
-        p.end();
+        drawEditor(p, state.range(1) == 0 ? scene : state.range(1) == 1 ? kept : moving);
+    };
+    once(); // the first touch of fresh memory costs more than the drawing here
+    int step = 0;
+    for (auto _ : state) {
+        if (state.range(1) == 2)
+            moved[7].points[0].rx() += (++step % 2) ? 5 : -5;
+        once();
         benchmark::ClobberMemory();
     }
 }
@@ -140,7 +152,8 @@ void redrawWithoutMarks(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(copyCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(redraw)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(redraw)->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({2, 0})->Args({2, 1})->Args({2, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(redrawWithoutMarks)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -18,7 +18,11 @@ void MarksLayer::draw(QPainter& painter, const QImage& screenImage, const QRectF
     const bool stale = m_layer.isNull() || deviceRect != m_deviceRect || toDevice != m_transform ||
                        screenImage.cacheKey() != m_screenKey || visibleMarks != m_marks;
     if (stale) {
-        m_layer = QImage(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+        // Reused while the selection keeps its size: fresh memory for a 4K layer
+        // costs more to fault in than the drawing itself.
+        if (m_layer.size() != deviceRect.size())
+            m_layer = QImage(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(1);
         QPainter layer(&m_layer);
         layer.setTransform(toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y()));
         layer.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -28,7 +32,7 @@ void MarksLayer::draw(QPainter& painter, const QImage& screenImage, const QRectF
         layer.setRenderHint(QPainter::Antialiasing);
         layer.setRenderHint(QPainter::TextAntialiasing);
         layer.setClipRect(selection);
-        drawMarks(layer, visibleMarks, MarkCanvas{screenImage, bounds});
+        m_tiles.drawMarks(layer, visibleMarks, MarkCanvas{screenImage, bounds});
         layer.end();
         m_layer.setDevicePixelRatio(dpr);
         m_deviceRect = deviceRect;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotation/Annotation.h"
+#include "annotation/MarkTiles.h"
 
 #include <QImage>
 #include <QList>
@@ -29,4 +30,5 @@ private:
     QRect m_deviceRect;
     QTransform m_transform;
     qint64 m_screenKey = 0;
+    MarkTiles m_tiles;
 };

@@ -13,14 +13,21 @@
 
 namespace {
 
-std::optional<RenderedSelection> renderOutput(const EditorView& view) {
-    return renderSelection(SelectionScene{
+// The image an output action delivers, or a beep when there is nothing to
+// deliver (or nowhere to deliver it); the editor then stays open.
+std::optional<RenderedSelection> renderOutput(const EditorView& view, EditorOutputs* outputs) {
+    std::optional<RenderedSelection> output = renderSelection(SelectionScene{
         .screenImage = view.screenImage(),
         .bounds = view.bounds(),
         .scale = view.scale(),
         .selection = view.selection(),
         .annotations = view.annotations(),
     });
+    if (!output || !outputs) {
+        outputs ? outputs->beep() : QApplication::beep();
+        return std::nullopt;
+    }
+    return output;
 }
 
 // Runs on after the editor is gone, so it keeps only the image, its size and
@@ -42,11 +49,9 @@ QCoro::Task<> deliverLink(EditorOutputs& outputs, QByteArray png, QSize pixelSiz
 
 void EditorView::copyImageAndFinish() {
     commitTextEditing();
-    const std::optional<RenderedSelection> output = renderOutput(*this);
-    if (!output || !m_outputs) {
-        m_outputs ? m_outputs->beep() : QApplication::beep();
+    const std::optional<RenderedSelection> output = renderOutput(*this, m_outputs);
+    if (!output)
         return;
-    }
     // onFinish may delete this view: keep what is needed afterwards.
     EditorOutputs& outputs = *m_outputs;
     QScreen* shownOn = screen();
@@ -57,11 +62,9 @@ void EditorView::copyImageAndFinish() {
 
 void EditorView::copyLinkAndFinish() {
     commitTextEditing();
-    std::optional<RenderedSelection> output = renderOutput(*this);
-    if (!output || !m_outputs) {
-        m_outputs ? m_outputs->beep() : QApplication::beep();
+    std::optional<RenderedSelection> output = renderOutput(*this, m_outputs);
+    if (!output)
         return;
-    }
     EditorOutputs& outputs = *m_outputs;
     QScreen* shownOn = screen();
     finish();
@@ -72,11 +75,9 @@ void EditorView::copyLinkAndFinish() {
 
 void EditorView::saveAndFinish() {
     commitTextEditing();
-    const std::optional<RenderedSelection> output = renderOutput(*this);
-    if (!output || !m_outputs) {
-        m_outputs ? m_outputs->beep() : QApplication::beep();
+    const std::optional<RenderedSelection> output = renderOutput(*this, m_outputs);
+    if (!output)
         return;
-    }
     EditorOutputs& outputs = *m_outputs;
     QPointer<QScreen> shownOn = screen();
     // The editor covers the screen: it goes before the dialog opens.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 namespace {
 
@@ -240,6 +241,18 @@ const QScreen* screenShowing(const CaptureDisplay& display) {
     return index < 0 ? nullptr : screens[index];
 }
 
+// The display with that id as the server lists it now, or why there is none.
+std::variant<CaptureDisplay, ScreenCaptureError> listedDisplay(const ScreenCaptureDisplays& listed,
+                                                                quint32 displayId) {
+    if (listed.error)
+        return *listed.error;
+    const auto display = std::find_if(listed.displays.begin(), listed.displays.end(),
+                                      [&](const CaptureDisplay& d) { return d.id == displayId; });
+    if (display == listed.displays.end())
+        return failure(QStringLiteral("The display to capture is no longer connected."));
+    return *display;
+}
+
 } // namespace
 
 X11ScreenCapture::X11ScreenCapture(Transport transport, QObject* parent)
@@ -313,15 +326,10 @@ ScreenCaptureResult X11ScreenCapture::captureRootRect(const QRect& rootRect) {
 
 QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureDisplay(quint32 displayId,
                                                                   QSize pixelSize) {
-    const ScreenCaptureDisplays listed = currentDisplays();
-    if (listed.error)
-        co_return ScreenCaptureResult::failure(*listed.error);
-    const auto display = std::find_if(listed.displays.begin(), listed.displays.end(),
-                                      [&](const CaptureDisplay& d) { return d.id == displayId; });
-    if (display == listed.displays.end())
-        co_return ScreenCaptureResult::failure(
-            failure(QStringLiteral("The display to capture is no longer connected.")));
-    ScreenCaptureResult result = captureRootRect(display->pixelGeometry);
+    const auto found = listedDisplay(currentDisplays(), displayId);
+    if (const auto* error = std::get_if<ScreenCaptureError>(&found))
+        co_return ScreenCaptureResult::failure(*error);
+    ScreenCaptureResult result = captureRootRect(std::get<CaptureDisplay>(found).pixelGeometry);
     if (result.ok() && !pixelSize.isEmpty() && pixelSize != result.image.size())
         result.image =
             result.image.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -330,17 +338,12 @@ QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureDisplay(quint32 displa
 
 QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureRect(quint32 displayId,
                                                                QRect pixelRect) {
-    const ScreenCaptureDisplays listed = currentDisplays();
-    if (listed.error)
-        co_return ScreenCaptureResult::failure(*listed.error);
-    const auto display = std::find_if(listed.displays.begin(), listed.displays.end(),
-                                      [&](const CaptureDisplay& d) { return d.id == displayId; });
-    if (display == listed.displays.end())
-        co_return ScreenCaptureResult::failure(
-            failure(QStringLiteral("The display to capture is no longer connected.")));
-    const QRect onDisplay =
-        pixelRect.intersected(QRect(QPoint(0, 0), display->pixelGeometry.size()));
-    co_return captureRootRect(onDisplay.translated(display->pixelGeometry.topLeft()));
+    const auto found = listedDisplay(currentDisplays(), displayId);
+    if (const auto* error = std::get_if<ScreenCaptureError>(&found))
+        co_return ScreenCaptureResult::failure(*error);
+    const QRect geometry = std::get<CaptureDisplay>(found).pixelGeometry;
+    const QRect onDisplay = pixelRect.intersected(QRect(QPoint(0, 0), geometry.size()));
+    co_return captureRootRect(onDisplay.translated(geometry.topLeft()));
 }
 
 bool X11ScreenCapture::isAvailable() {

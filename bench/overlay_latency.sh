@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# From the command to the capture overlay mapped and first painted, for
+# `tavik area` and for the peer's `flameshot gui`, in alternating runs on a
+# 3840x2160 Xvfb desktop with real content; then the hot-key path alone and
+# the idle memory of both tray programs.
+# Usage: bench/overlay_latency.sh BUILD_DIR [ROUNDS]   (default 9 rounds)
+# Needs Xvfb, openbox, xdotool, xev, ImageMagick and flameshot.
+set -euo pipefail
+
+# The peer's daemon lives on the session bus; give the run one of its own.
+if [[ -z ${TAVIK_BENCH_IN_SESSION:-} ]]; then
+    export TAVIK_BENCH_IN_SESSION=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+build=$(realpath "$1")
+rounds=${2:-9}
+tavik=$build/src/tavik
+probe=$build/bench/overlay_latency_probe
+for tool in Xvfb openbox xdotool xev convert flameshot "$tavik" "$probe"; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 1; }
+done
+
+scratch=$(mktemp -d /tmp/tavik-bench.XXXXXX)
+export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset TAVIK_PLATFORM QT_QPA_PLATFORM
+
+pids=()
+main_shell=$BASHPID
+cleanup() {
+    # Only the script itself cleans up, never a subshell of it.
+    [[ $BASHPID == "$main_shell" ]] || return 0
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+exec 5<> <(:)
+Xvfb -displayfd 5 -screen 0 3840x2160x24 -nolisten tcp +extension MIT-SHM >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 20 display <&5 || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$display
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+convert -size 3840x2160 plasma:fractal -depth 8 "$scratch/desk.png" || { echo "convert: $?"; exit 1; }
+display -window root "$scratch/desk.png" || true # answers 1 even when done
+
+"$tavik" >/dev/null 2>&1 &
+tavik_pid=$!
+pids+=($tavik_pid)
+flameshot >/dev/null 2>&1 &
+pids+=($!)
+sleep 3 # both daemons settle (first-use costs out of the way)
+# The peer's daemon: the flameshot process on this display.
+flameshot_pid=
+for p in $(pgrep -x flameshot); do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY"; then
+        flameshot_pid=$p
+    fi
+done
+[[ -n $flameshot_pid ]] || echo "note: no flameshot daemon stayed up; gui runs start their own"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One timed run, appended to file $1: the probe starts the command; Escape
+# closes the overlay.
+run() {
+    local file=$1; shift
+    xdotool mousemove 1900 1000
+    "$probe" 1920 1080 -- "$@" >>"$file" 2>/dev/null || echo timeout >>"$file"
+    sleep 0.4
+    xdotool key Escape
+    sleep 0.8
+}
+
+: >"$scratch/tavik" ; : >"$scratch/flameshot" ; : >"$scratch/hotkey"
+for ((i = 0; i < rounds; i++)); do
+    run "$scratch/tavik" "$tavik" area
+    run "$scratch/flameshot" flameshot gui
+    run "$scratch/hotkey" xdotool key ctrl+shift+2
+done
+
+report() {
+    local name=$1 file=$2 timeouts
+    timeouts=$(grep -c timeout "$file" || true)
+    grep -v timeout "$file" >"$file.ok" || true
+    printf '%-24s map %7.1f ms   first paint %7.1f ms   (%d runs, %d timeouts)\n' "$name" \
+        "$(cut -d' ' -f1 "$file.ok" | median)" "$(cut -d' ' -f2 "$file.ok" | median)" \
+        "$(wc -l <"$file.ok")" "$timeouts"
+}
+echo "Medians of $rounds alternating rounds on 3840x2160:"
+report "tavik area" "$scratch/tavik"
+report "flameshot gui" "$scratch/flameshot"
+report "hot key (xdotool)" "$scratch/hotkey"
+t=$(cut -d' ' -f2 "$scratch/tavik.ok" | median)
+f=$(cut -d' ' -f2 "$scratch/flameshot.ok" | median)
+awk -v t="$t" -v f="$f" 'BEGIN { printf "first paint ratio tavik/flameshot: %.2f (goal <= 0.30)\n", t / f }'
+
+rss() { ps -o rss= -p "$1" | awk '{ printf "%.1f", $1 / 1024 }'; }
+sleep 2
+r_t=$(rss "$tavik_pid")
+if [[ -n $flameshot_pid ]] && kill -0 "$flameshot_pid" 2>/dev/null; then
+    r_f=$(rss "$flameshot_pid")
+    echo "idle RSS: tavik $r_t MB, flameshot daemon $r_f MB"
+    awk -v t="$r_t" -v f="$r_f" 'BEGIN { printf "idle RSS ratio: %.2f (goal <= 0.50)\n", t / f }'
+else
+    echo "idle RSS: tavik $r_t MB (no flameshot daemon to compare)"
+fi

@@ -5,6 +5,7 @@
 #include "annotation/Rendering.h"
 #include "editor/MarksLayer.h"
 #include "editor/SelectionGeometry.h"
+#include "platform/LargeImage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -54,10 +55,14 @@ QFont hintFont() { return uiFont(15, QFont::Medium); }
 } // namespace
 
 QImage makeVeiledScreen(const QImage& screenImage) {
-    QImage veiled = screenImage.convertToFormat(QImage::Format_RGB32);
+    QImage veiled = allocateLargeImage(screenImage.size(), QImage::Format_RGB32);
     veiled.setDevicePixelRatio(screenImage.devicePixelRatio());
     QPainter p(&veiled);
-    p.fillRect(QRectF(QPointF(0, 0), veiled.deviceIndependentSize()), veilColor);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF all(QPointF(0, 0), veiled.deviceIndependentSize());
+    p.drawImage(all, screenImage);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.fillRect(all, veilColor);
     return veiled;
 }
 

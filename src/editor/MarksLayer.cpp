@@ -1,6 +1,7 @@
 #include "editor/MarksLayer.h"
 
 #include "annotation/Rendering.h"
+#include "platform/LargeImage.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -21,7 +22,7 @@ void MarksLayer::draw(QPainter& painter, const QImage& screenImage, const QRectF
         // Reused while the selection keeps its size: fresh memory for a 4K layer
         // costs more to fault in than the drawing itself.
         if (m_layer.size() != deviceRect.size())
-            m_layer = QImage(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+            m_layer = allocateLargeImage(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
         m_layer.setDevicePixelRatio(1);
         QPainter layer(&m_layer);
         layer.setTransform(toDevice * QTransform::fromTranslate(-deviceRect.x(), -deviceRect.y()));

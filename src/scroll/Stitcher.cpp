@@ -1,5 +1,7 @@
 #include "scroll/Stitcher.h"
 
+#include "platform/LargeImage.h"
+
 #include <QColorSpace>
 
 #include <algorithm>
@@ -7,9 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -19,30 +18,6 @@ constexpr int bandMargin = 6;
 bool copiesInPlace(QImage::Format format) {
     // Opaque RGB32 pixels are 0xffRRGGBB, which is the same pixel premultiplied.
     return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32;
-}
-
-// The tall image is up to 30000 rows of fresh memory (288 MB at 2400 pixels),
-// and faulting that in costs more than filling it: asking for 2 MB pages where
-// the system has them (Linux transparent huge pages) takes about 40 % off
-// composing. Smaller images, or a refused request, take Qt's own allocation.
-QImage allocateImage(int width, int height) {
-    constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
-    const qsizetype stride = qsizetype(width) * 4;
-    const size_t bytes = size_t(stride) * size_t(height);
-    constexpr size_t hugePage = size_t(2) << 20;
-#if defined(MADV_HUGEPAGE)
-    void* memory = nullptr;
-    if (bytes >= 16 * hugePage && posix_memalign(&memory, hugePage, bytes) == 0) {
-        madvise(memory, bytes, MADV_HUGEPAGE);
-        QImage image(
-            static_cast<uchar*>(memory), width, height, stride, format,
-            [](void* block) { std::free(block); }, memory);
-        if (!image.isNull())
-            return image;
-        std::free(memory);
-    }
-#endif
-    return QImage(width, height, format);
 }
 
 } // namespace
@@ -105,7 +80,7 @@ QImage Stitcher::composeImage() const {
     const int height = first.height();
     if (width < 1 || height < 1)
         return {};
-    QImage out = allocateImage(width, m_totalHeight);
+    QImage out = allocateLargeImage(QSize(width, m_totalHeight), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return {};
     out.setColorSpace(first.colorSpace().isValid() ? first.colorSpace()

@@ -1,5 +1,6 @@
 #include "platform/x11/X11ScreenCapture.h"
 
+#include "platform/LargeImage.h"
 #include "platform/x11/ScreenMatching.h"
 
 #include <QGuiApplication>
@@ -170,7 +171,7 @@ struct X11ScreenCapture::Connection {
             attachSegment(std::max(needed, std::size_t(screen->width_in_pixels) *
                                                screen->height_in_pixels * 4));
         }
-        QImage image(rect.size(), QImage::Format_RGB32);
+        QImage image = allocateLargeImage(rect.size(), QImage::Format_RGB32);
         if (image.isNull())
             return ScreenCaptureResult::failure(failure(QStringLiteral("Out of memory.")));
 

@@ -27,7 +27,7 @@ QRectF areaOf(const Annotation& mark, const QRectF& bounds) {
 } // namespace
 
 const MarkTiles::Tile* MarkTiles::tileFor(const Annotation& mark, const QTransform& toDevice,
-                                          QSize deviceSize, const MarkCanvas& canvas) {
+                                          QSize deviceSize, double dpr, const MarkCanvas& canvas) {
     const size_t key = markHash(mark, toDevice);
     const qint64 screenKey = mark.tool == Tool::blur ? canvas.screenImage.cacheKey() : 0;
     for (auto it = m_tiles.find(key); it != m_tiles.end() && it.key() == key; ++it)
@@ -42,12 +42,16 @@ const MarkTiles::Tile* MarkTiles::tileFor(const Annotation& mark, const QTransfo
     if (!box.isEmpty()) {
         tile.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
         tile.image.fill(Qt::transparent);
-        QPainter p(&tile.image);
-        p.setTransform(toDevice * QTransform::fromTranslate(-box.x(), -box.y()));
-        if (mark.tool == Tool::blur)
-            drawPixelated(p, normalizedRect(mark.points[0], mark.points[1]), canvas);
-        else
-            drawMark(p, mark);
+        {
+            QPainter p(&tile.image);
+            p.setTransform(toDevice * QTransform::fromTranslate(-box.x(), -box.y()));
+            if (mark.tool == Tool::blur)
+                drawPixelated(p, normalizedRect(mark.points[0], mark.points[1]), canvas);
+            else
+                drawMark(p, mark);
+        }
+        // Tagged once, while the image is not shared: tagging a shared QImage copies it.
+        tile.image.setDevicePixelRatio(dpr);
     }
     return &*m_tiles.insert(key, std::move(tile));
 }
@@ -62,12 +66,9 @@ void MarkTiles::drawMarks(QPainter& painter, const QList<Annotation>& marks, con
     painter.save();
     painter.resetTransform(); // logical units are now device pixels / dpr
     auto composite = [&](const Annotation& mark) {
-        const Tile* tile = tileFor(mark, toDevice, deviceSize, canvas);
-        if (tile->image.isNull())
-            return;
-        QImage image = tile->image; // shares the pixels; only the ratio differs
-        image.setDevicePixelRatio(dpr);
-        painter.drawImage(QPointF(tile->origin) / dpr, image);
+        const Tile* tile = tileFor(mark, toDevice, deviceSize, dpr, canvas);
+        if (!tile->image.isNull())
+            painter.drawImage(QPointF(tile->origin) / dpr, tile->image);
     };
     for (const Annotation& mark : marks)
         if (mark.tool == Tool::blur && mark.points.size() >= 2)

@@ -27,7 +27,7 @@ private:
     };
 
     const Tile* tileFor(const Annotation& mark, const QTransform& toDevice, QSize deviceSize,
-                        const MarkCanvas& canvas);
+                        double dpr, const MarkCanvas& canvas);
 
     QMultiHash<size_t, Tile> m_tiles;
     quint64 m_call = 0;

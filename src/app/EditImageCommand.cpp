@@ -8,12 +8,13 @@
 
 bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* outputs, QString* error) {
     QImageReader reader(path);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull()) {
         *error = QStringLiteral("Cannot open %1: %2").arg(path, reader.errorString());
         return false;
     }
-    auto* view = new EditorView(QSizeF(image.size()) / scale, image, scale);
+    const QSizeF size = QSizeF(image.size()) / scale;
+    auto* view = new EditorView(size, std::move(image), scale);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     view->setWindowTitle(QStringLiteral("Tavik"));

@@ -89,7 +89,8 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, bool fullScreen
     if (result.ok() && !screen)
         result = ScreenCaptureResult::failure(noDisplay()); // unplugged while it was taken
     if (result.ok()) {
-        presentOverlay(result.image, screen, fullScreen, scrolling);
+        // Moved, not copied: the editor tags the only copy with its scale.
+        presentOverlay(std::move(result.image), screen, fullScreen, scrolling);
     } else {
         co_await handleFailure(*result.error);
         if (!self)
@@ -125,7 +126,7 @@ QCoro::Task<> CaptureController::handleFailure(const ScreenCaptureError& error) 
         co_await m_reactions.alert(QStringLiteral("Tavik couldn't take a screenshot"), error.text);
 }
 
-void CaptureController::presentOverlay(const QImage& image, QScreen* screen, bool fullScreen,
+void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullScreen,
                                        bool scrolling) {
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_overlayGeneration;
@@ -143,7 +144,7 @@ void CaptureController::presentOverlay(const QImage& image, QScreen* screen, boo
                 self->m_overlay.reset();
         });
     };
-    auto* window = new OverlayWindow(screen, image, fullScreen, scrolling, onScroll, onClose);
+    auto* window = new OverlayWindow(screen, std::move(image), fullScreen, scrolling, onScroll, onClose);
     window->editor()->setOutputs(m_outputs);
     m_overlay.reset(window);
     window->present();

@@ -80,7 +80,7 @@ private:
     QCoro::Task<> runCapture(double delaySeconds, bool fullScreen, bool scrolling);
     QCoro::Task<ScreenCaptureResult> captureScreenImage(QScreen& screen);
     QCoro::Task<> handleFailure(const ScreenCaptureError& error);
-    void presentOverlay(const QImage& image, QScreen* screen, bool fullScreen, bool scrolling);
+    void presentOverlay(QImage image, QScreen* screen, bool fullScreen, bool scrolling);
     void startScrollCapture(QScreen* screen, QRect rect);
 
     ScreenCapture& m_capture;

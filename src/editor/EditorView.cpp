@@ -21,9 +21,9 @@ QImage asPaintableImage(QImage image) {
 
 EditorView::EditorView(QSizeF size, QImage image, double scale, QWidget* parent)
     : QWidget(parent), m_size(size), m_image(asPaintableImage(std::move(image))), m_scale(scale) {
-    m_screenImage = m_image;
-    m_screenImage.setDevicePixelRatio(m_image.width() / size.width());
-    m_veiledScreen = makeVeiledScreen(m_screenImage);
+    // Tagged on the only copy: on a shared QImage this would copy a whole screen.
+    m_image.setDevicePixelRatio(m_image.width() / size.width());
+    m_veiledScreen = makeVeiledScreen(m_image);
     m_textColor = m_marks.color;
     resize(size.toSize());
     setMouseTracking(true);
@@ -303,7 +303,7 @@ void EditorView::cancel() { finish(); }
 void EditorView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawEditor(painter, EditorScene{
-                            .screenImage = m_screenImage,
+                            .screenImage = m_image,
                             .veiledScreen = m_veiledScreen,
                             .bounds = bounds(),
                             .selection = m_selection,

@@ -33,10 +33,11 @@ public:
     std::function<void(QRect)> onScrollCapture;
     bool startsScrollOnSelect = false;
 
+    // The capture, in pixels, with its devicePixelRatio set to pixels per point:
+    // its size in points is the view's, so drawing it into the bounds shows the
+    // screen 1:1.
     const QImage& image() const { return m_image; }
-    // The capture with its devicePixelRatio set to the scale: its size in points is
-    // the view's, so drawing it into the bounds shows the screen 1:1.
-    const QImage& screenImage() const { return m_screenImage; }
+    const QImage& screenImage() const { return m_image; }
     double scale() const { return m_scale; }
     QRectF bounds() const { return QRectF(QPointF(0, 0), m_size); }
 
@@ -128,7 +129,6 @@ private:
 
     QSizeF m_size;
     QImage m_image;
-    QImage m_screenImage;
     QImage m_veiledScreen;
     double m_scale = 1;
 

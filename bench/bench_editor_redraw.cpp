@@ -111,13 +111,14 @@ void redraw(benchmark::State& state) {
         .annotations = marks,
         .current = state.range(1) ? &dragged : nullptr,
         .selectedIndex = 3,
+        .editingIndex = std::nullopt,
     };
     MarksLayer layer;
     EditorScene kept = scene;
     kept.layer = &layer;
     EditorScene moving{.screenImage = screen, .veiledScreen = veiled, .bounds = scene.bounds,
                        .selection = scene.selection, .annotations = moved, .selectedIndex = 7,
-                       .layer = &layer};
+                       .editingIndex = std::nullopt, .layer = &layer};
     const auto once = [&] {
         QPainter p(&target);
         drawEditor(p, state.range(1) == 0 ? scene : state.range(1) == 1 ? kept : moving);
@@ -142,7 +143,8 @@ void redrawWithoutMarks(benchmark::State& state) {
     target.setDevicePixelRatio(scale);
     const EditorScene scene{.screenImage = screen, .veiledScreen = veiled,
                             .bounds = QRectF(QPointF(0, 0), screenPoints),
-                            .selection = QRectF(100, 100, 3640, 1960), .annotations = marks};
+                            .selection = QRectF(100, 100, 3640, 1960), .annotations = marks,
+                            .selectedIndex = std::nullopt, .editingIndex = std::nullopt};
     for (auto _ : state) {
         QPainter p(&target);
         drawEditor(p, scene);

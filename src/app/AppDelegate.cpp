@@ -18,19 +18,8 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::didFinishLaunching() {
     QPointer<CaptureController> controller(&m_capture);
     connect(&m_shortcuts, &ShortcutSettings::hotKeyPressed, this, [controller](HotKeyAction action) {
-        if (!controller)
-            return;
-        switch (action) {
-        case HotKeyAction::captureArea:
-            controller->captureArea(kHotKeyCaptureDelay);
-            break;
-        case HotKeyAction::captureFullScreen:
-            controller->captureFullScreen(kHotKeyCaptureDelay);
-            break;
-        case HotKeyAction::captureScrolling:
-            controller->captureScrolling(kHotKeyCaptureDelay);
-            break;
-        }
+        if (controller)
+            controller->capture(action, kHotKeyCaptureDelay);
     });
     m_shortcuts.registerAll();
 

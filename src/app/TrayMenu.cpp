@@ -13,20 +13,9 @@ TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture,
     for (HotKeyAction action : allHotKeyActions) {
         QAction* item = m_menu->addAction(title(action));
         connect(item, &QAction::triggered, this, [controller, action] {
-            if (!controller)
-                return;
             // The menu has to be gone from the screen before it is captured.
-            switch (action) {
-            case HotKeyAction::captureArea:
-                controller->captureArea(kMenuCaptureDelay);
-                break;
-            case HotKeyAction::captureFullScreen:
-                controller->captureFullScreen(kMenuCaptureDelay);
-                break;
-            case HotKeyAction::captureScrolling:
-                controller->captureScrolling(kMenuCaptureDelay);
-                break;
-            }
+            if (controller)
+                controller->capture(action, kMenuCaptureDelay);
         });
         m_captures[indexOf(action)] = item;
     }

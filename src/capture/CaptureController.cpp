@@ -47,6 +47,20 @@ void CaptureController::captureFullScreen(double delaySeconds) { request(true, f
 
 void CaptureController::captureScrolling(double delaySeconds) { request(false, true, delaySeconds); }
 
+void CaptureController::capture(HotKeyAction action, double delaySeconds) {
+    switch (action) {
+    case HotKeyAction::captureArea:
+        captureArea(delaySeconds);
+        break;
+    case HotKeyAction::captureFullScreen:
+        captureFullScreen(delaySeconds);
+        break;
+    case HotKeyAction::captureScrolling:
+        captureScrolling(delaySeconds);
+        break;
+    }
+}
+
 void CaptureController::request(bool fullScreen, bool scrolling, double delaySeconds) {
     if (m_overlay || m_scrollSession || m_isCapturing)
         return;

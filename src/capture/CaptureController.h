@@ -2,6 +2,7 @@
 
 #include "capture/ScrollingCapture.h"
 #include "platform/ScreenCapture.h"
+#include "shortcuts/HotKeyAction.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -52,6 +53,8 @@ public:
     void captureArea(double delaySeconds);
     void captureFullScreen(double delaySeconds);
     void captureScrolling(double delaySeconds);
+    // The request that a hot key or menu item of `action` stands for.
+    void capture(HotKeyAction action, double delaySeconds);
 
     // Handed to every editor this controller opens.
     void setEditorOutputs(EditorOutputs* outputs) { m_outputs = outputs; }

@@ -1,6 +1,6 @@
 // One capture of the whole primary display, three ways, in one run: Qt's own
 // QScreen::grabWindow is the baseline; the program's MIT-SHM path and its
-// GetImage fallback are measured against it. Needs an X display (DISPLAY);
+// GetImage strips are measured against it. Needs an X display (DISPLAY);
 // the figures that matter are on a 3840x2160 screen with real content.
 
 #include "platform/x11/X11ScreenCapture.h"
@@ -48,9 +48,9 @@ void captureRect(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(grabWindowBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(captureDisplay, sharedMemory, X11ScreenCapture::Transport::automatic)
+BENCHMARK_CAPTURE(captureDisplay, sharedMemory, X11ScreenCapture::Transport::sharedMemory)
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(captureDisplay, getImage, X11ScreenCapture::Transport::getImage)
+BENCHMARK_CAPTURE(captureDisplay, getImageStrips, X11ScreenCapture::Transport::getImage)
     ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(captureRect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -109,13 +109,13 @@ private Q_SLOTS:
 
     void aDisplayCaptureEqualsTheRootWindowPixels_data() {
         QTest::addColumn<Transport>("transport");
-        QTest::newRow("shared memory") << Transport::automatic;
-        QTest::newRow("GetImage") << Transport::getImage;
+        QTest::newRow("shared memory") << Transport::sharedMemory;
+        QTest::newRow("GetImage strips") << Transport::getImage;
     }
     void aDisplayCaptureEqualsTheRootWindowPixels() {
         QFETCH(Transport, transport);
         X11ScreenCapture service(transport);
-        QCOMPARE(service.usesSharedMemory(), transport == Transport::automatic);
+        QCOMPARE(service.usesSharedMemory(), transport == Transport::sharedMemory);
         // The window sits on the primary screen, whose corner is the origin;
         // its pixels are its points times the scale factor.
         const QPoint centre =
@@ -130,6 +130,22 @@ private Q_SLOTS:
             QCOMPARE(image.format(), QImage::Format_RGB32);
             QCOMPARE(differenceOf(image, reference.copy(pixelGeometryOf(*screen))), QString());
         }
+    }
+
+    void aSegmentIsKeptOnlyWhileCapturesFollowOneAnother() {
+        using namespace std::chrono_literals;
+        X11ScreenCapture service(Transport::automatic, 400ms);
+        const quint32 id = *service.displayIdFor(*QGuiApplication::primaryScreen());
+        QVERIFY(!service.usesSharedMemory());
+        const QImage alone = capture(service, id);
+        QVERIFY(!service.usesSharedMemory());
+        const QImage followed = capture(service, id);
+        QVERIFY(service.usesSharedMemory());
+        QCOMPARE(differenceOf(followed, alone), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!service.usesSharedMemory(), 3000);
+        QTest::qWait(500);
+        capture(service, id);
+        QVERIFY(!service.usesSharedMemory());
     }
 
     void aRectangleIsThatPartOfTheDisplay_data() {

@@ -14,6 +14,8 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <cstring>
 #include <variant>
 
@@ -43,15 +45,23 @@ ScreenCaptureError failure(const QString& text, int code = 0) {
 }
 
 // X pads nothing into the top byte of a 24-bit pixel that Qt could rely on;
-// RGB32 wants it opaque.
-void copyOpaque(const uchar* source, QImage& image) {
+// RGB32 wants it opaque. Copies `rows` rows into the image from `firstRow` on.
+void copyOpaque(const uchar* source, QImage& image, int firstRow, int rows) {
     const auto* src = reinterpret_cast<const quint32*>(source);
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = firstRow; y < firstRow + rows; ++y) {
         auto* dst = reinterpret_cast<quint32*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
             dst[x] = src[x] | 0xff000000u;
         src += image.width();
     }
+}
+
+ScreenCaptureError replyError(xcb_generic_error_t* error, const char* request) {
+    if (!error)
+        return failure(QStringLiteral("The connection to the X server was lost."));
+    ScreenCaptureError result = xError(error, request);
+    free(error);
+    return result;
 }
 
 } // namespace
@@ -66,15 +76,13 @@ struct X11ScreenCapture::Connection {
     void* segmentMemory = nullptr;
     std::size_t segmentSize = 0;
 
-    explicit Connection(Transport transport) {
+    Connection() {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         Q_ASSERT_X(x11, "X11ScreenCapture", "needs the xcb platform");
         connection = x11->connection();
         screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         pixelFormatSupported = checkPixelFormat();
         hasRandr15 = checkRandr();
-        if (transport == Transport::automatic)
-            attachSegment(std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4);
     }
 
     ~Connection() { detachSegment(); }
@@ -159,60 +167,97 @@ struct X11ScreenCapture::Connection {
         segmentSize = 0;
     }
 
-    ScreenCaptureResult capture(const QRect& rect) {
+    // A segment as large as the root window, so that any part of it fits.
+    void ensureSegment() {
+        const std::size_t rootBytes =
+            std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4;
+        if (segmentMemory && segmentSize >= rootBytes)
+            return;
+        detachSegment(); // the root window grew (a monitor was added)
+        attachSegment(rootBytes);
+    }
+
+    ScreenCaptureResult capture(const QRect& rect, bool sharedMemory) {
         if (!pixelFormatSupported)
             return ScreenCaptureResult::failure(failure(
                 QStringLiteral("The X display uses a pixel format Tavik cannot read (depth %1).")
                     .arg(screen->root_depth)));
-        const std::size_t needed = std::size_t(rect.width()) * rect.height() * 4;
-        if (segmentMemory && needed > segmentSize) {
-            // The root window grew (a monitor was added): one larger segment.
-            detachSegment();
-            attachSegment(std::max(needed, std::size_t(screen->width_in_pixels) *
-                                               screen->height_in_pixels * 4));
-        }
         QImage image = allocateLargeImage(rect.size(), QImage::Format_RGB32);
         if (image.isNull())
             return ScreenCaptureResult::failure(failure(QStringLiteral("Out of memory.")));
-
-        if (segmentMemory && needed <= segmentSize) {
-            xcb_generic_error_t* error = nullptr;
-            xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
-                connection,
-                xcb_shm_get_image(connection, screen->root, qint16(rect.x()), qint16(rect.y()),
-                                  quint16(rect.width()), quint16(rect.height()), ~0u,
-                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
-                &error);
-            if (!reply) {
-                ScreenCaptureResult result =
-                    ScreenCaptureResult::failure(xError(error, "ShmGetImage"));
-                free(error);
-                return result;
-            }
-            free(reply);
-            copyOpaque(static_cast<const uchar*>(segmentMemory), image);
-            return {image, std::nullopt};
-        }
-
-        xcb_generic_error_t* error = nullptr;
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(rect.x()),
-                          qint16(rect.y()), quint16(rect.width()), quint16(rect.height()), ~0u),
-            &error);
-        if (!reply) {
-            ScreenCaptureResult result = ScreenCaptureResult::failure(xError(error, "GetImage"));
-            free(error);
-            return result;
-        }
-        if (std::size_t(xcb_get_image_data_length(reply)) < needed) {
-            free(reply);
-            return ScreenCaptureResult::failure(
-                failure(QStringLiteral("GetImage returned less data than asked for.")));
-        }
-        copyOpaque(xcb_get_image_data(reply), image);
-        free(reply);
+        if (sharedMemory)
+            ensureSegment();
+        std::optional<ScreenCaptureError> error =
+            segmentMemory && sharedMemory ? captureShared(rect, image) : captureStrips(rect, image);
+        if (error)
+            return ScreenCaptureResult::failure(*error);
         return {image, std::nullopt};
+    }
+
+    std::optional<ScreenCaptureError> captureShared(const QRect& rect, QImage& image) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+            connection,
+            xcb_shm_get_image(connection, screen->root, qint16(rect.x()), qint16(rect.y()),
+                              quint16(rect.width()), quint16(rect.height()), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+            &error);
+        if (!reply)
+            return replyError(error, "ShmGetImage");
+        free(reply);
+        copyOpaque(static_cast<const uchar*>(segmentMemory), image, 0, image.height());
+        return std::nullopt;
+    }
+
+    // A capture on its own is read in strips of about a megabyte, a few
+    // requests ahead. Each reply lands in a buffer the allocator hands back
+    // warm from the strip before, and goes straight into the image. One
+    // GetImage of the whole area would need a fresh reply buffer of its size,
+    // and a fresh shared segment makes the server fault in as much memory:
+    // either costs several times the strips on a 4K screen.
+    std::optional<ScreenCaptureError> captureStrips(const QRect& rect, QImage& image) {
+        const int rowsPerStrip = std::max(1, (1 << 20) / (rect.width() * 4));
+        const int strips = (rect.height() + rowsPerStrip - 1) / rowsPerStrip;
+        constexpr int requestsAhead = 4;
+        std::deque<xcb_get_image_cookie_t> pending;
+        int sent = 0;
+        const auto rowsOf = [&](int strip) {
+            return std::min(rowsPerStrip, rect.height() - strip * rowsPerStrip);
+        };
+        const auto send = [&] {
+            pending.push_back(xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                            qint16(rect.x()),
+                                            qint16(rect.y() + sent * rowsPerStrip),
+                                            quint16(rect.width()), quint16(rowsOf(sent)), ~0u));
+            ++sent;
+        };
+        const auto discardPending = [&] {
+            for (const xcb_get_image_cookie_t cookie : pending)
+                xcb_discard_reply(connection, cookie.sequence);
+        };
+        while (sent < std::min(requestsAhead, strips))
+            send();
+        for (int strip = 0; strip < strips; ++strip) {
+            if (sent < strips)
+                send();
+            xcb_generic_error_t* error = nullptr;
+            xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, pending.front(), &error);
+            pending.pop_front();
+            if (!reply) {
+                discardPending();
+                return replyError(error, "GetImage");
+            }
+            const int rows = rowsOf(strip);
+            if (std::size_t(xcb_get_image_data_length(reply)) <
+                std::size_t(rect.width()) * rows * 4) {
+                free(reply);
+                discardPending();
+                return failure(QStringLiteral("GetImage returned less data than asked for."));
+            }
+            copyOpaque(xcb_get_image_data(reply), image, strip * rowsPerStrip, rows);
+            free(reply);
+        }
+        return std::nullopt;
     }
 
     QString atomName(xcb_atom_t atom) const {
@@ -256,8 +301,15 @@ std::variant<CaptureDisplay, ScreenCaptureError> listedDisplay(const ScreenCaptu
 
 } // namespace
 
-X11ScreenCapture::X11ScreenCapture(Transport transport, QObject* parent)
-    : ScreenCapture(parent), m_x(std::make_unique<Connection>(transport)) {}
+X11ScreenCapture::X11ScreenCapture(Transport transport, std::chrono::milliseconds linger,
+                                   QObject* parent)
+    : ScreenCapture(parent), m_x(std::make_unique<Connection>()), m_transport(transport) {
+    m_releaseSegment.setSingleShot(true);
+    m_releaseSegment.setInterval(linger);
+    connect(&m_releaseSegment, &QTimer::timeout, this, [this] { m_x->detachSegment(); });
+    if (m_transport == Transport::sharedMemory)
+        m_x->ensureSegment();
+}
 
 X11ScreenCapture::~X11ScreenCapture() = default;
 
@@ -322,7 +374,25 @@ ScreenCaptureResult X11ScreenCapture::captureRootRect(const QRect& rootRect) {
     if (rect.isEmpty())
         return ScreenCaptureResult::failure(
             failure(QStringLiteral("The area to capture lies outside the screen.")));
-    return m_x->capture(rect);
+    const bool shared = nextCaptureShares();
+    m_sinceLastCapture.start();
+    if (m_transport == Transport::automatic)
+        m_releaseSegment.start();
+    return m_x->capture(rect, shared);
+}
+
+bool X11ScreenCapture::nextCaptureShares() const {
+    switch (m_transport) {
+    case Transport::sharedMemory:
+        return true;
+    case Transport::getImage:
+        return false;
+    case Transport::automatic:
+        break;
+    }
+    return m_x->segmentMemory ||
+           (m_sinceLastCapture.isValid() &&
+            m_sinceLastCapture.elapsed() < m_releaseSegment.interval());
 }
 
 QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureDisplay(quint32 displayId,

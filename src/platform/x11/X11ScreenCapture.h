@@ -2,23 +2,40 @@
 
 #include "platform/ScreenCapture.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
 #include <memory>
 
 // Root-window pixels through MIT-SHM, or plain GetImage where shared memory
 // is not available (a remote display); each RandR monitor is one display.
+//
+// A shared segment as large as the screen is only worth keeping while
+// captures follow one another (a scrolling session takes one every few
+// hundred milliseconds): setting one up costs more than reading the screen
+// over the connection once, and keeping it costs its size in memory for as
+// long as the tray program runs. So a capture on its own is read with
+// GetImage, and a capture that follows another within the linger time sets a
+// segment up, which goes again after that long without a capture.
 class X11ScreenCapture final : public ScreenCapture {
     Q_OBJECT
 public:
     enum class Transport {
-        // MIT-SHM when the server can share memory with this process.
+        // GetImage for a capture on its own, MIT-SHM for captures in quick
+        // succession when the server can share memory with this process.
         automatic,
+        // MIT-SHM for every capture, kept set up (for comparison).
+        sharedMemory,
         // Always plain GetImage (for comparison and for remote displays).
         getImage,
     };
 
-    // Needs a QGuiApplication on the xcb platform. Sets the shared segment up
-    // at once: the first shared-memory capture of a session is the slow one.
+    static constexpr std::chrono::milliseconds defaultLinger{3000};
+
+    // Needs a QGuiApplication on the xcb platform.
     explicit X11ScreenCapture(Transport transport = Transport::automatic,
+                              std::chrono::milliseconds linger = defaultLinger,
                               QObject* parent = nullptr);
     ~X11ScreenCapture() override;
 
@@ -36,9 +53,15 @@ public:
     ScreenCaptureDisplays currentDisplays() const;
     // Any part of the root window, in its pixels.
     ScreenCaptureResult captureRootRect(const QRect& rootRect);
+    // Whether a shared segment is set up now, ready for the next capture.
     bool usesSharedMemory() const;
 
 private:
+    bool nextCaptureShares() const;
+
     struct Connection;
     std::unique_ptr<Connection> m_x;
+    Transport m_transport;
+    QElapsedTimer m_sinceLastCapture;
+    QTimer m_releaseSegment;
 };

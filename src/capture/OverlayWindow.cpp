@@ -1,8 +1,10 @@
 #include "capture/OverlayWindow.h"
 
 #include "editor/EditorView.h"
+#include "platform/LargeImage.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -51,6 +53,7 @@ OverlayWindow::OverlayWindow(QScreen* screen, QImage image, bool fullScreen, boo
         m_editor->update();
     }
 
+    m_editor->installEventFilter(this);
     qApp->installEventFilter(this);
     m_routingKeys = true;
 }
@@ -77,7 +80,22 @@ void OverlayWindow::dismiss() {
         m_onClose();
 }
 
+// The window's backing store is a fresh whole-screen buffer; the editor's
+// first frame writes all of it.
+void OverlayWindow::populateBackingStore() {
+    QBackingStore* store = backingStore();
+    const auto* image = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    if (!image || image->constBits() == m_populatedBackingStore)
+        return;
+    m_populatedBackingStore = image->constBits();
+    populatePagesForWriting(*image);
+}
+
 bool OverlayWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editor && event->type() == QEvent::Paint) {
+        populateBackingStore();
+        return false;
+    }
     // A key press reaches the application filters once for the window it
     // arrived at and again for each widget it is passed to; the first of
     // these is the one routed, before any widget has seen the key.

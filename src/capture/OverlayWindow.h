@@ -39,7 +39,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void populateBackingStore();
+
     std::function<void()> m_onClose;
     EditorView* m_editor = nullptr;
+    const uchar* m_populatedBackingStore = nullptr;
     bool m_routingKeys = false;
 };

@@ -86,11 +86,19 @@ void drawHint(QPainter& p, const QRectF& bounds) {
 }
 
 namespace {
-// The veil outside the selection, as four bands of the veiled screen: each pixel
-// is copied once, and the selection is not covered twice.
+void drawVeiled(QPainter& p, const EditorScene& scene, const QRectF& area) {
+    const bool veilKept = !scene.veiledScreen.isNull();
+    const QImage& source = veilKept ? scene.veiledScreen : scene.screenImage;
+    const double scale = source.devicePixelRatio();
+    p.drawImage(area, source, QRectF(area.topLeft() * scale, area.size() * scale));
+    if (!veilKept)
+        p.fillRect(area, veilColor);
+}
+
+// The veil outside the selection, as four bands: each pixel is drawn once, and
+// the selection is not covered twice.
 void drawVeilAround(QPainter& p, const EditorScene& scene, const QRectF& selection) {
     const QRectF b = scene.bounds;
-    const double scale = scene.veiledScreen.devicePixelRatio();
     const QRectF bands[] = {
         {b.left(), b.top(), b.width(), selection.top() - b.top()},
         {b.left(), selection.bottom(), b.width(), b.bottom() - selection.bottom()},
@@ -99,7 +107,7 @@ void drawVeilAround(QPainter& p, const EditorScene& scene, const QRectF& selecti
     };
     for (const QRectF& band : bands)
         if (band.width() > 0 && band.height() > 0)
-            p.drawImage(band, scene.veiledScreen, QRectF(band.topLeft() * scale, band.size() * scale));
+            drawVeiled(p, scene, band);
 }
 } // namespace
 
@@ -109,7 +117,7 @@ void drawEditor(QPainter& p, const EditorScene& scene) {
     const bool hasSelection =
         scene.selection && scene.selection->width() > 0 && scene.selection->height() > 0;
     if (!hasSelection) {
-        p.drawImage(scene.bounds, scene.veiledScreen);
+        drawVeiled(p, scene, scene.bounds);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         drawHint(p, scene.bounds);

@@ -13,7 +13,9 @@ class QPainter;
 // Everything the editor paints from, borrowed from the editor for one redraw.
 struct EditorScene {
     const QImage& screenImage;  // the capture; devicePixelRatio = pixels per point
-    const QImage& veiledScreen; // the same with the veil already laid over it
+    // The same with the veil already laid over it, or a null image: then the
+    // veil is laid over the capture as it is drawn, with the same pixels.
+    const QImage& veiledScreen;
     QRectF bounds;
     std::optional<QRectF> selection;
     bool isSelecting = false;
@@ -26,7 +28,8 @@ struct EditorScene {
 
 // The frozen screen under a veil is the same picture on every redraw, so it is
 // made once per capture; a redraw then copies it instead of blending the veil
-// over four megapixels again.
+// over four megapixels again. The editor makes it after its first frame, which
+// blends once rather than wait for a fresh screen-sized image.
 QImage makeVeiledScreen(const QImage& screenImage);
 
 void drawEditor(QPainter& painter, const EditorScene& scene);

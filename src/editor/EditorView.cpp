@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
 // Screens are opaque; a capture with an alpha channel keeps it.
@@ -23,7 +24,6 @@ EditorView::EditorView(QSizeF size, QImage image, double scale, QWidget* parent)
     : QWidget(parent), m_size(size), m_image(asPaintableImage(std::move(image))), m_scale(scale) {
     // Tagged on the only copy: on a shared QImage this would copy a whole screen.
     m_image.setDevicePixelRatio(m_image.width() / size.width());
-    m_veiledScreen = makeVeiledScreen(m_image);
     m_textColor = m_marks.color;
     resize(size.toSize());
     setMouseTracking(true);
@@ -314,4 +314,9 @@ void EditorView::paintEvent(QPaintEvent*) {
                             .editingIndex = m_marks.editingIndex,
                             .layer = &m_marksLayer,
                         });
+    if (m_veiledScreen.isNull())
+        QTimer::singleShot(0, this, [this] {
+            if (m_veiledScreen.isNull())
+                m_veiledScreen = makeVeiledScreen(m_image);
+        });
 }

@@ -4,6 +4,11 @@
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
 #endif
 
 QImage allocateLargeImage(QSize size, QImage::Format format) {
@@ -24,4 +29,18 @@ QImage allocateLargeImage(QSize size, QImage::Format format) {
     }
 #endif
     return QImage(size, format);
+}
+
+void populatePagesForWriting(const QImage& image) {
+#if defined(MADV_POPULATE_WRITE)
+    const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(image.constBits());
+    const uintptr_t end = begin + uintptr_t(image.sizeInBytes());
+    const uintptr_t first = begin & ~(pageSize - 1);
+    // A kernel without the advice refuses it (EINVAL); the pages then fault
+    // in one by one as before.
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(image);
+#endif
 }

@@ -4,6 +4,7 @@
 #include "editor/EditorView.h"
 #include "support/MouseDriver.h"
 
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -111,6 +112,58 @@ private Q_SLOTS:
         const QImage image = grabbed(view);
         QCOMPARE(QColor(image.pixel(200, 150)), QColor(Qt::blue));
         QVERIFY(near(image.pixel(80, 150), veiled));
+    }
+
+    // The first frame blends the veil itself; later ones copy the kept veiled
+    // screen. The two must not differ by a pixel, or the screen would flicker.
+    void aFrameIsTheSameWithOrWithoutTheKeptVeil_data() {
+        QTest::addColumn<std::optional<QRectF>>("selection");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("nothing selected") << std::optional<QRectF>() << 1.0;
+        QTest::newRow("a selection") << std::optional<QRectF>(QRectF(120, 90, 300, 200)) << 1.0;
+        QTest::newRow("at 1.5x, fractional edges")
+            << std::optional<QRectF>(QRectF(10.5, 0, 333.25, 499.5)) << 1.5;
+        QTest::newRow("at 2x, touching the right edge")
+            << std::optional<QRectF>(QRectF(700, 100, 300, 150)) << 2.0;
+    }
+    void aFrameIsTheSameWithOrWithoutTheKeptVeil() {
+        QFETCH(std::optional<QRectF>, selection);
+        QFETCH(double, scale);
+        const QSizeF points(1000, 500);
+        QImage capture((points * scale).toSize(), QImage::Format_RGB32);
+        for (int y = 0; y < capture.height(); ++y)
+            for (int x = 0; x < capture.width(); ++x)
+                capture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+        capture.setDevicePixelRatio(scale);
+        const QList<Annotation> marks;
+        const auto frame = [&](const QImage& veiledScreen) {
+            QImage out(capture.size(), QImage::Format_RGB32);
+            out.setDevicePixelRatio(scale);
+            out.fill(Qt::magenta);
+            QPainter p(&out);
+            drawEditor(p, EditorScene{.screenImage = capture,
+                                      .veiledScreen = veiledScreen,
+                                      .bounds = QRectF(QPointF(0, 0), points),
+                                      .selection = selection,
+                                      .isSelecting = false,
+                                      .annotations = marks,
+                                      .current = nullptr,
+                                      .selectedIndex = std::nullopt,
+                                      .editingIndex = std::nullopt,
+                                      .layer = nullptr});
+            return out;
+        };
+        const QImage first = frame(QImage());
+        QCOMPARE(first, frame(makeVeiledScreen(capture)));
+        // And both are the capture's own pixel under the veil, wherever it shows.
+        for (const QPoint pixel : {QPoint(0, 0), QPoint(capture.width() - 1, capture.height() - 1),
+                                   QPoint(capture.width() - 1, 3)}) {
+            const QColor under = capture.pixelColor(pixel);
+            const QColor expected(qRound(under.red() * 0.55), qRound(under.green() * 0.55),
+                                  qRound(under.blue() * 0.55));
+            QVERIFY2(near(first.pixelColor(pixel), expected),
+                     qPrintable(QStringLiteral("at %1,%2").arg(pixel.x()).arg(pixel.y())));
+        }
     }
 
     void drawsAtTheScreensPixelDensity() {

@@ -4,7 +4,9 @@
 # 3840x2160 Xvfb desktop with real content; then the hot-key path alone and
 # the idle memory of both tray programs.
 # Usage: bench/overlay_latency.sh BUILD_DIR [ROUNDS]   (default 9 rounds)
-# Needs Xvfb, openbox, xdotool, xev, ImageMagick and flameshot.
+# Needs Xvfb, openbox, trayer, xdotool, xev, ImageMagick and flameshot.
+# Both tray programs run beside a real tray host, as on a desktop: without
+# one the peer's daemon skips its tray icon and stays at a third of its size.
 set -euo pipefail
 
 # The peer's daemon lives on the session bus; give the run one of its own.
@@ -17,7 +19,7 @@ build=$(realpath "$1")
 rounds=${2:-9}
 tavik=$build/src/tavik
 probe=$build/bench/overlay_latency_probe
-for tool in Xvfb openbox xdotool xev convert flameshot "$tavik" "$probe"; do
+for tool in Xvfb openbox trayer xdotool xev convert flameshot "$tavik" "$probe"; do
     command -v "$tool" >/dev/null || { echo "missing: $tool"; exit 1; }
 done
 
@@ -45,6 +47,8 @@ read -r -t 20 display <&5 || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$display
 openbox >/dev/null 2>&1 &
 pids+=($!)
+trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+pids+=($!)
 sleep 0.5
 convert -size 3840x2160 plasma:fractal -depth 8 "$scratch/desk.png" || { echo "convert: $?"; exit 1; }
 display -window root "$scratch/desk.png" || true # answers 1 even when done
@@ -63,6 +67,11 @@ for p in $(pgrep -x flameshot); do
     fi
 done
 [[ -n $flameshot_pid ]] || echo "note: no flameshot daemon stayed up; gui runs start their own"
+
+rss() { ps -o rss= -p "$1" | awk '{ printf "%.1f", $1 / 1024 }'; }
+start_t=$(rss "$tavik_pid")
+start_f=
+[[ -n $flameshot_pid ]] && start_f=$(rss "$flameshot_pid")
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -100,13 +109,13 @@ t=$(cut -d' ' -f2 "$scratch/tavik.ok" | median)
 f=$(cut -d' ' -f2 "$scratch/flameshot.ok" | median)
 awk -v t="$t" -v f="$f" 'BEGIN { printf "first paint ratio tavik/flameshot: %.2f (goal <= 0.30)\n", t / f }'
 
-rss() { ps -o rss= -p "$1" | awk '{ printf "%.1f", $1 / 1024 }'; }
-sleep 2
+sleep 3 # idle: the last capture's memory has had time to go
 r_t=$(rss "$tavik_pid")
 if [[ -n $flameshot_pid ]] && kill -0 "$flameshot_pid" 2>/dev/null; then
     r_f=$(rss "$flameshot_pid")
-    echo "idle RSS: tavik $r_t MB, flameshot daemon $r_f MB"
+    echo "idle RSS after start-up: tavik $start_t MB, flameshot daemon $start_f MB"
+    echo "idle RSS after the captures: tavik $r_t MB, flameshot daemon $r_f MB"
     awk -v t="$r_t" -v f="$r_f" 'BEGIN { printf "idle RSS ratio: %.2f (goal <= 0.50)\n", t / f }'
 else
-    echo "idle RSS: tavik $r_t MB (no flameshot daemon to compare)"
+    echo "idle RSS: tavik $start_t MB after start-up, $r_t MB after the captures (no flameshot daemon to compare)"
 fi

@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QRect block(args[1].toInt(), args[2].toInt(), 16, 16);
-    X11ScreenCapture capture;
+    // Plain GetImage: a 16 x 16 block needs no shared segment, and setting
+    // one up while the clock runs would load the X server being measured.
+    X11ScreenCapture capture(X11ScreenCapture::Transport::getImage);
     const ScreenCaptureResult before = capture.captureRootRect(block);
     if (!before.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(before.error->text));

@@ -48,11 +48,12 @@ ScreenCaptureError failure(const QString& text, int code = 0) {
 // RGB32 wants it opaque. Copies `rows` rows into the image from `firstRow` on.
 void copyOpaque(const uchar* source, QImage& image, int firstRow, int rows) {
     const auto* src = reinterpret_cast<const quint32*>(source);
+    const int width = image.width();
     for (int y = firstRow; y < firstRow + rows; ++y) {
         auto* dst = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             dst[x] = src[x] | 0xff000000u;
-        src += image.width();
+        src += width;
     }
 }
 
@@ -68,6 +69,7 @@ ScreenCaptureError replyError(xcb_generic_error_t* error, const char* request) {
 
 struct X11ScreenCapture::Connection {
     xcb_connection_t* connection = nullptr;
+    bool ownConnection = false;
     xcb_screen_t* screen = nullptr;
     bool pixelFormatSupported = false;
     bool hasRandr15 = false;
@@ -76,16 +78,33 @@ struct X11ScreenCapture::Connection {
     void* segmentMemory = nullptr;
     std::size_t segmentSize = 0;
 
+    // A connection of its own: on Qt's, the event reader thread takes turns
+    // with this one at reading every reply, which makes a whole-screen read
+    // several times slower. Qt's serves where a second one is refused.
     Connection() {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        Q_ASSERT_X(x11, "X11ScreenCapture", "needs the xcb platform");
-        connection = x11->connection();
-        screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        int screenNumber = 0;
+        connection = xcb_connect(nullptr, &screenNumber);
+        ownConnection = !xcb_connection_has_error(connection);
+        if (!ownConnection) {
+            xcb_disconnect(connection);
+            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            Q_ASSERT_X(x11, "X11ScreenCapture", "needs the xcb platform");
+            connection = x11->connection();
+            screenNumber = 0;
+        }
+        auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && roots.rem > 1; ++i)
+            xcb_screen_next(&roots);
+        screen = roots.data;
         pixelFormatSupported = checkPixelFormat();
         hasRandr15 = checkRandr();
     }
 
-    ~Connection() { detachSegment(); }
+    ~Connection() {
+        detachSegment();
+        if (ownConnection)
+            xcb_disconnect(connection);
+    }
 
     // Images are copied as 32-bit little-endian xRGB, the layout of every
     // true-colour X server on these machines; anything else is refused.

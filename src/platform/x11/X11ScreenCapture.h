@@ -31,7 +31,7 @@ public:
         getImage,
     };
 
-    static constexpr std::chrono::milliseconds defaultLinger{3000};
+    static constexpr std::chrono::milliseconds defaultLinger{1000};
 
     // Needs a QGuiApplication on the xcb platform.
     explicit X11ScreenCapture(Transport transport = Transport::automatic,

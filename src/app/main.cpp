@@ -1,6 +1,8 @@
-// Production wiring: the one place where the long-lived objects are made and
-// the platform back-ends chosen.
+// Production wiring of `tavik-desktop`, the tray program that the `tavik`
+// command starts: the one place where the long-lived objects are made and the
+// platform back-ends chosen.
 #include "app/AppDelegate.h"
+#include "app/CommandFront.h"
 #include "app/CommandLine.h"
 #include "app/EditImageCommand.h"
 #include "app/SingleInstance.h"
@@ -26,13 +28,6 @@
 #include <cstdio>
 
 namespace {
-
-QStringList argumentsOf(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    return args;
-}
 
 void setIdentity() {
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
@@ -67,31 +62,15 @@ int editImage(int argc, char** argv, const CommandLine& request) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Run on its own too, not only through `tavik`: a running copy still
+    // carries the request out, and this process only hands it over.
     const ParsedCommandLine parsed = parseCommandLine(argumentsOf(argc, argv));
-    if (!parsed.commandLine) {
-        std::fprintf(stderr, "tavik: %s\n\n%s", qPrintable(parsed.error), qPrintable(usageText()));
-        return 2;
-    }
-    const CommandLine request = *parsed.commandLine;
-    switch (request.command) {
-    case CommandLine::Command::help:
-        std::fputs(qPrintable(usageText()), stdout);
-        return 0;
-    case CommandLine::Command::version:
-        std::printf("tavik %s\n", TAVIK_VERSION);
-        return 0;
-    case CommandLine::Command::editImage:
-        return editImage(argc, argv, request);
-    default:
-        break;
-    }
-
-    // A running copy carries the request out; this process only hands it over.
     const QString serverName = SingleInstance::defaultServerName();
-    if (SingleInstance::sendToRunningCopy(serverName, request))
-        return 0;
-    if (request.command == CommandLine::Command::quit)
-        return 0; // nothing runs, nothing to end
+    if (const std::optional<int> status = answerWithoutDesktop(parsed, serverName))
+        return *status;
+    const CommandLine request = *parsed.commandLine;
+    if (request.command == CommandLine::Command::editImage)
+        return editImage(argc, argv, request);
 
     QApplication app(argc, argv);
     setIdentity();

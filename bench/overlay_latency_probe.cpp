@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
             if (now.ok() && now.image != before.image && !allBlack(now.image))
                 painted = clock.nsecsElapsed() / 1000;
         }
+        // A look every millisecond: polling flat out would take a core from
+        // the program and the X server being measured.
+        QThread::usleep(1000);
     }
     watcher.kill();
     watcher.waitForFinished();

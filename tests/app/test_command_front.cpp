@@ -1,0 +1,119 @@
+// The `tavik` command as a user runs it: the real front binary, started as a
+// process, next to a stand-in for the running copy.
+#include "app/SingleInstance.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(CommandLine)
+
+namespace {
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+} // namespace
+
+class TestCommandFront final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_runtime;
+
+    // The front finds the running copy through these, as in a desktop session.
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // Runs the command while this test's event loop goes on, so that a
+    // stand-in copy in this process can answer it.
+    Run run(const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(TAVIK_COMMAND), arguments);
+        if (!process.waitForStarted())
+            return {};
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            process.waitForFinished(10);
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QString serverName() const {
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray oldDisplay = qgetenv("DISPLAY");
+        const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY");
+        qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
+        qputenv("DISPLAY", ":97");
+        qunsetenv("WAYLAND_DISPLAY");
+        const QString name = SingleInstance::defaultServerName();
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        qputenv("DISPLAY", oldDisplay);
+        if (!oldWayland.isEmpty())
+            qputenv("WAYLAND_DISPLAY", oldWayland);
+        return name;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<CommandLine>(); }
+    void init() { m_runtime = std::make_unique<QTemporaryDir>(); }
+
+    void refusedArgumentsShowTheUsageAndEndWithStatus2_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("shoot")};
+        QTest::newRow("delay without seconds")
+            << QStringList{QStringLiteral("area"), QStringLiteral("--delay")};
+        QTest::newRow("negative delay")
+            << QStringList{QStringLiteral("area"), QStringLiteral("--delay"), QStringLiteral("-1")};
+    }
+    void refusedArgumentsShowTheUsageAndEndWithStatus2() {
+        QFETCH(QStringList, arguments);
+        const Run result = run(arguments);
+        QCOMPARE(result.status, 2);
+        QVERIFY2(result.err.startsWith(QStringLiteral("tavik: ")), qPrintable(result.err));
+        QVERIFY2(result.err.contains(QStringLiteral("Usage: tavik")), qPrintable(result.err));
+    }
+
+    void versionAndHelpNeedNoRunningCopy() {
+        const Run version = run({QStringLiteral("--version")});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QStringLiteral("tavik %1\n").arg(QStringLiteral(TAVIK_VERSION)));
+        const Run help = run({QStringLiteral("--help")});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith(QStringLiteral("Usage: tavik")));
+    }
+
+    void aCaptureIsHandedToTheRunningCopy() {
+        SingleInstance running(serverName());
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+        const Run result = run({QStringLiteral("fullscreen"), QStringLiteral("--delay"),
+                                QStringLiteral("1.5")});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(received.size(), 1);
+        const auto request = received.first().first().value<CommandLine>();
+        QVERIFY(request.command == CommandLine::Command::fullScreen);
+        QCOMPARE(request.delay, 1.5);
+    }
+
+    void quitWithNothingRunningEndsAtOnce() {
+        const Run result = run({QStringLiteral("quit")});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.err, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandFront)
+#include "test_command_front.moc"

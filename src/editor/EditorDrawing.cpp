@@ -86,6 +86,8 @@ void drawHint(QPainter& p, const QRectF& bounds) {
 }
 
 namespace {
+// One area of the frozen screen under its veil: copied from the veiled screen
+// once the editor has made it, blended over the capture before that.
 void drawVeiled(QPainter& p, const EditorScene& scene, const QRectF& area) {
     const bool veilKept = !scene.veiledScreen.isNull();
     const QImage& source = veilKept ? scene.veiledScreen : scene.screenImage;

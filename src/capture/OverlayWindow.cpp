@@ -53,7 +53,7 @@ OverlayWindow::OverlayWindow(QScreen* screen, QImage image, bool fullScreen, boo
         m_editor->update();
     }
 
-    m_editor->installEventFilter(this);
+    // The application filter also sees the editor's paint events.
     qApp->installEventFilter(this);
     m_routingKeys = true;
 }

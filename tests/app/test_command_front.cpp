@@ -23,20 +23,10 @@ class TestCommandFront final : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_runtime;
 
-    // The front finds the running copy through these, as in a desktop session.
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return env;
-    }
-
     // Runs the command while this test's event loop goes on, so that a
     // stand-in copy in this process can answer it.
     Run run(const QStringList& arguments) {
         QProcess process;
-        process.setProcessEnvironment(environment());
         process.start(QStringLiteral(TAVIK_COMMAND), arguments);
         if (!process.waitForStarted())
             return {};
@@ -51,24 +41,16 @@ class TestCommandFront final : public QObject {
                 QString::fromLocal8Bit(process.readAllStandardError())};
     }
 
-    QString serverName() const {
-        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        const QByteArray oldDisplay = qgetenv("DISPLAY");
-        const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY");
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<CommandLine>(); }
+    // The front finds the running copy through these, as in a desktop
+    // session; the command started below inherits them.
+    void init() {
+        m_runtime = std::make_unique<QTemporaryDir>();
         qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
         qputenv("DISPLAY", ":97");
         qunsetenv("WAYLAND_DISPLAY");
-        const QString name = SingleInstance::defaultServerName();
-        qputenv("XDG_RUNTIME_DIR", oldRuntime);
-        qputenv("DISPLAY", oldDisplay);
-        if (!oldWayland.isEmpty())
-            qputenv("WAYLAND_DISPLAY", oldWayland);
-        return name;
     }
-
-private Q_SLOTS:
-    void initTestCase() { qRegisterMetaType<CommandLine>(); }
-    void init() { m_runtime = std::make_unique<QTemporaryDir>(); }
 
     void refusedArgumentsShowTheUsageAndEndWithStatus2_data() {
         QTest::addColumn<QStringList>("arguments");
@@ -96,7 +78,7 @@ private Q_SLOTS:
     }
 
     void aCaptureIsHandedToTheRunningCopy() {
-        SingleInstance running(serverName());
+        SingleInstance running(SingleInstance::defaultServerName());
         QVERIFY(running.listen());
         QSignalSpy received(&running, &SingleInstance::requestReceived);
         const Run result = run({QStringLiteral("fullscreen"), QStringLiteral("--delay"),

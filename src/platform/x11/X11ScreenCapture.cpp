@@ -394,7 +394,6 @@ ScreenCaptureResult X11ScreenCapture::captureRootRect(const QRect& rootRect) {
         return ScreenCaptureResult::failure(
             failure(QStringLiteral("The area to capture lies outside the screen.")));
     const bool shared = nextCaptureShares();
-    m_sinceLastCapture.start();
     if (m_transport == Transport::automatic)
         m_releaseSegment.start();
     return m_x->capture(rect, shared);
@@ -409,9 +408,8 @@ bool X11ScreenCapture::nextCaptureShares() const {
     case Transport::automatic:
         break;
     }
-    return m_x->segmentMemory ||
-           (m_sinceLastCapture.isValid() &&
-            m_sinceLastCapture.elapsed() < m_releaseSegment.interval());
+    // The release timer runs from the last capture for the linger time.
+    return m_x->segmentMemory || m_releaseSegment.isActive();
 }
 
 QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureDisplay(quint32 displayId,

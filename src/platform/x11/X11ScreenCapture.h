@@ -2,7 +2,6 @@
 
 #include "platform/ScreenCapture.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -62,6 +61,5 @@ private:
     struct Connection;
     std::unique_ptr<Connection> m_x;
     Transport m_transport;
-    QElapsedTimer m_sinceLastCapture;
     QTimer m_releaseSegment;
 };

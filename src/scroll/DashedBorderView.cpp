@@ -1,0 +1,72 @@
+#include "scroll/DashedBorderView.h"
+
+#include "scroll/HudPlacement.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+namespace {
+constexpr double kStrokeInset = 1.5;
+constexpr double kLineWidth = 2;
+// Qt measures dashes in line widths: 6 points on, 4 off.
+const QList<qreal> kDashes{6 / kLineWidth, 4 / kLineWidth};
+constexpr QColor kDarkLine(0, 0, 0, 128);
+constexpr QColor kSystemRed(0xFF, 0x3B, 0x30);
+} // namespace
+
+DashedBorderView::DashedBorderView(QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+    // On X11 the tool-tip type makes the window override-redirect: the window
+    // manager neither decorates, focuses nor lowers it. Transparent for input
+    // gives it an empty input shape, so clicks and the wheel reach the page.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Scrolling capture area"));
+}
+
+void DashedBorderView::resizeEvent(QResizeEvent*) {
+    // Without a compositing manager an X11 window has no see-through pixels:
+    // the inside would show black over the very area being captured. The
+    // window is cut to the ring the frame is drawn in.
+    const QRect outer = rect();
+    const QRect inner =
+        outer.adjusted(kBorderOutset, kBorderOutset, -kBorderOutset, -kBorderOutset);
+    setMask(QRegion(outer).subtracted(QRegion(inner)));
+}
+
+void DashedBorderView::paintEvent(QPaintEvent*) {
+    const QRectF r =
+        QRectF(rect()).adjusted(kStrokeInset, kStrokeInset, -kStrokeInset, -kStrokeInset);
+    // The dashes start at the bottom-left corner and run along the bottom edge
+    // first, then up the right side.
+    QPainterPath path;
+    path.moveTo(r.bottomLeft());
+    path.lineTo(r.bottomRight());
+    path.lineTo(r.topRight());
+    path.lineTo(r.topLeft());
+    path.closeSubpath();
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The dark line under the dashes keeps them visible on light and on red pages.
+    QPen pen(kDarkLine, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.strokePath(path, pen);
+    pen.setColor(kSystemRed);
+    pen.setDashPattern(kDashes);
+    pen.setDashOffset(0);
+    p.strokePath(path, pen);
+}
+
+std::unique_ptr<DashedBorderView> showBorder(QRect area, QScreen* screen) {
+    auto border = std::make_unique<DashedBorderView>();
+    if (screen)
+        border->setScreen(screen);
+    border->setGeometry(borderGeometry(area));
+    // A newly mapped override-redirect window goes on top of the stack.
+    border->show();
+    return border;
+}

@@ -1,0 +1,151 @@
+#include "scroll/ScrollHUD.h"
+
+#include "annotation/Fonts.h"
+#include "editor/ToolbarControls.h"
+#include "scroll/HudPlacement.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+namespace {
+
+constexpr double kCornerRadius = 10;
+constexpr double kButtonRadius = 6;
+constexpr int kButtonHeight = 28;
+constexpr int kButtonMinWidth = 54;
+// Room on each side of a button's title, as a bezel button leaves.
+constexpr int kTitlePadding = 8;
+// The same dark surface as the toasts.
+constexpr QColor kBackground(24, 24, 26, 222);
+
+// A one-line label that cuts its text at the end with an ellipsis instead of
+// growing, so the buttons beside it keep their size. text() stays whole, and
+// so does what assistive technology reads.
+class ElidingLabel final : public QLabel {
+public:
+    ElidingLabel() {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    QString shownText() const {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    }
+};
+
+// The desktop's accent colour: Qt 6.4 reports it as the highlight colour.
+QColor accentColor() {
+    return QGuiApplication::palette().color(QPalette::Highlight);
+}
+
+ClosureButton* makeTitledButton(const QString& title, const QString& accessibleName,
+                                std::function<void()> handler) {
+    ClosureButton* button = makeToolbarButton(QIcon(), title, std::move(handler));
+    button->setIcon(QIcon());
+    button->setText(title);
+    button->setFont(uiFont(12, QFont::DemiBold));
+    button->setAccessibleName(accessibleName);
+    // The toolbar's fixed 30 points would cut the title: as wide as the title
+    // needs, never under the minimum, and always the toolbar's height.
+    const int titleWidth = button->fontMetrics().horizontalAdvance(title) + 2 * kTitlePadding;
+    button->setMinimumSize(std::max(kButtonMinWidth, titleWidth), kButtonHeight);
+    button->setMaximumSize(QWIDGETSIZE_MAX, kButtonHeight);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+ScrollHUD::ScrollHUD(const QString& text, std::function<void()> onLink,
+                     std::function<void()> onImage, std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus) {
+    // On X11 the tool-tip type makes the window override-redirect: the window
+    // manager neither decorates nor lowers it, and Qt does not ask for the
+    // focus when it is clicked; with "does not accept focus" the window
+    // manager never hands it over either. The page being captured keeps it.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Scrolling capture"));
+    setFixedSize(panelSize);
+
+    auto* label = new ElidingLabel;
+    label->setFont(uiFont(13, QFont::Medium));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    m_label = label;
+
+    auto* link =
+        makeTitledButton(QStringLiteral("Link ⏎"), QStringLiteral("Copy link"), std::move(onLink));
+    m_linkButton = link;
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 6, 8, 6);
+    row->setSpacing(6);
+    row->addWidget(label, 1);
+    row->addWidget(link);
+    row->addWidget(makeTitledButton(QStringLiteral("Image Ctrl+C"), QStringLiteral("Copy image"),
+                                    std::move(onImage)));
+    row->addWidget(makeTitledButton(
+        QStringLiteral("Esc"), QStringLiteral("Cancel scrolling capture"), std::move(onCancel)));
+    setText(text);
+}
+
+void ScrollHUD::setText(const QString& text) {
+    m_label->setText(text);
+    m_label->setAccessibleName(text);
+}
+
+QString ScrollHUD::text() const {
+    return m_label->text();
+}
+
+QString ScrollHUD::shownText() const {
+    return static_cast<const ElidingLabel*>(m_label)->shownText();
+}
+
+void ScrollHUD::resizeEvent(QResizeEvent*) {
+    // Without a compositing manager X11 has no translucent windows, and the
+    // corners outside the rounded surface would show black; the window is cut
+    // to the surface instead.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
+void ScrollHUD::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBackground);
+    p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    // The toolbar's buttons have no fill of their own; the link button, the
+    // default choice, stands on the accent colour drawn beneath it.
+    p.setBrush(accentColor());
+    p.drawRoundedRect(QRectF(m_linkButton->geometry()), kButtonRadius, kButtonRadius);
+}
+
+void placeHUD(ScrollHUD& hud, QRect area, QScreen* screen) {
+    if (!screen)
+        screen = hud.screen();
+    if (!screen)
+        return;
+    hud.setScreen(screen);
+    hud.move(hudPosition(hud.size(), area, screen->availableGeometry()));
+}

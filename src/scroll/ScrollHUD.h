@@ -1,0 +1,42 @@
+#pragma once
+
+#include "scroll/DashedBorderView.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QScreen;
+
+// The status panel of a scrolling capture: a dark rounded 420 x 44 panel with
+// a one-line status text and the buttons "Link ⏎", "Image Ctrl+C" and "Esc".
+// It floats above every window and never takes the keyboard focus, so the page
+// being captured keeps it; the session takes its keys some other way.
+class ScrollHUD final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize panelSize{420, 44};
+
+    ScrollHUD(const QString& text, std::function<void()> onLink, std::function<void()> onImage,
+              std::function<void()> onCancel, QWidget* parent = nullptr);
+
+    QLabel* label() const { return m_label; }
+    void setText(const QString& text);
+    QString text() const;
+    // What the label shows in the width it has: the text, cut at its end with
+    // an ellipsis when it does not fit.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* m_label = nullptr;
+    QWidget* m_linkButton = nullptr;
+};
+
+// Moves `hud` next to `area` (global points) on `screen`, by hudPosition().
+void placeHUD(ScrollHUD& hud, QRect area, QScreen* screen);

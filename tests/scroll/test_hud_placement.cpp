@@ -1,0 +1,63 @@
+#include "scroll/HudPlacement.h"
+
+#include <QTest>
+
+namespace {
+constexpr QSize kPanel(420, 44);
+// A 1920 x 1080 screen less a 30-point bar at the top and at the bottom.
+constexpr QRect kVisible(0, 30, 1920, 1020);
+} // namespace
+
+class TestHudPlacement final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void panelPosition_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("visible");
+        QTest::addColumn<QPoint>("expected");
+
+        QTest::newRow("middle: centred 10 below")
+            << QRect(500, 300, 800, 400) << kVisible << QPoint(690, 710);
+        QTest::newRow("just room below")
+            << QRect(500, 300, 800, 688) << kVisible << QPoint(690, 998);
+        QTest::newRow("bottom: 10 above the area")
+            << QRect(500, 700, 800, 330) << kVisible << QPoint(690, 646);
+        QTest::newRow("fills the visible height: 20 above the visible bottom")
+            << QRect(500, 30, 800, 1020) << kVisible << QPoint(690, 986);
+        QTest::newRow("left edge: held 8 inside")
+            << QRect(0, 300, 200, 400) << kVisible << QPoint(8, 710);
+        QTest::newRow("right edge: held 8 inside")
+            << QRect(1720, 300, 200, 400) << kVisible << QPoint(1492, 710);
+        QTest::newRow("narrower than the panel: centred, wider on both sides")
+            << QRect(800, 300, 100, 200) << kVisible << QPoint(640, 510);
+        QTest::newRow("secondary screen to the right, raised, no room below")
+            << QRect(2000, 500, 600, 300) << QRect(1920, -200, 1280, 1024) << QPoint(2090, 446);
+        QTest::newRow("secondary screen to the left, at its left edge")
+            << QRect(-1280, 100, 300, 200) << QRect(-1280, 0, 1280, 1024) << QPoint(-1272, 310);
+        QTest::newRow("secondary screen below, filled")
+            << QRect(0, 1080, 1280, 1024) << QRect(0, 1080, 1280, 1024) << QPoint(430, 2040);
+    }
+
+    void panelPosition() {
+        QFETCH(QRect, area);
+        QFETCH(QRect, visible);
+        QFETCH(QPoint, expected);
+        QCOMPARE(hudPosition(kPanel, area, visible), expected);
+    }
+
+    void borderIsTheAreaGrownBy3_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("primary") << QRect(100, 200, 300, 400) << QRect(97, 197, 306, 406);
+        QTest::newRow("left of the primary") << QRect(-900, 0, 50, 20) << QRect(-903, -3, 56, 26);
+    }
+
+    void borderIsTheAreaGrownBy3() {
+        QFETCH(QRect, area);
+        QFETCH(QRect, expected);
+        QCOMPARE(borderGeometry(area), expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestHudPlacement)
+#include "test_hud_placement.moc"

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,11 +23,8 @@ constexpr int fewestSearchRows = 9;
 constexpr double unchangedMean = 1.5;
 // Half-width of the fine search window around the coarse estimate.
 constexpr int fineWindow = 8;
-// Static-row detection: blocks of 6 columns; a block stayed put when its own
-// difference is at most 12 while the content that scrolled there differs by 72.
-constexpr int blockColumns = 6;
-constexpr quint64 sameAtMost = 12;
-constexpr quint64 movedAtLeast = 72;
+// Coarse estimates that go on to the full signature.
+constexpr int coarseCandidates = 4;
 
 QByteArray sized(QByteArray bytes, qsizetype size) {
     if (bytes.size() > size)
@@ -85,6 +85,25 @@ double meanDifference(const uchar* a, const uchar* b, qsizetype count) {
     return double(ByteKernels::sumAbsDiff(a, b, count)) / double(count);
 }
 
+// Rows [first, last) of the current frame compared at `shift`: those between the
+// bands whose counterpart `shift` rows down lies between them too, widened into
+// the bottom band and then the top band up to `minOverlap` rows.
+std::pair<int, int> comparedRows(int top, int bottom, int rows, int shift, int minOverlap) {
+    int first = top;
+    int last = std::max(rows - bottom - shift, first);
+    if (last - first < minOverlap)
+        last = std::min(rows - shift, first + minOverlap);
+    if (last - first < minOverlap)
+        first = std::max(0, last - minOverlap);
+    return {first, last};
+}
+
+// Whether two signature rows show the same picture: a mean difference below
+// the threshold at which whole frames count as unchanged.
+bool sameRow(const uchar* a, const uchar* b) {
+    return double(ByteKernels::sumAbsDiff(a, b, S)) < unchangedMean * S;
+}
+
 } // namespace
 
 FrameSignature::FrameSignature(int rows, QByteArray data, int coarseRows, QByteArray coarse)
@@ -116,41 +135,99 @@ FrameSignature makeSignature(const QImage& frame) {
     return FrameSignature(height, std::move(full), coarseRows, std::move(coarse));
 }
 
+FixedBands fixedBands(const FrameSignature& previous, const FrameSignature& current) {
+    const int rows = previous.rows();
+    if (rows != current.rows())
+        return {};
+    FixedBands bands;
+    while (bands.top < rows && sameRow(previous.row(bands.top), current.row(bands.top)))
+        ++bands.top;
+    while (bands.bottom < rows - bands.top &&
+           sameRow(previous.row(rows - 1 - bands.bottom), current.row(rows - 1 - bands.bottom)))
+        ++bands.bottom;
+    return bands;
+}
+
 int findShift(const FrameSignature& previous, const FrameSignature& current) {
+    return findShift(previous, current, fixedBands(previous, current));
+}
+
+int findShift(const FrameSignature& previous, const FrameSignature& current, FixedBands bands) {
     const int rows = previous.rows();
     if (rows != current.rows() || rows < fewestSearchRows)
         return 0;
     if (meanDifference(previous.row(0), current.row(0), qsizetype(rows) * S) < unchangedMean)
         return 0;
 
-    // Every shift is tried on the coarse signature; ties keep the smaller shift.
+    // Only the rows between the bands are compared, in both frames: row r of the
+    // current frame against row r + s of the previous one for r from `top` while
+    // r + s stays above the bottom band. Where that leaves fewer rows than the
+    // minimum overlap, the comparison reaches into the bands again (bottom band
+    // first), so the largest shift stays rows - minimum overlap: page rows that
+    // merely look alike in both frames (blank paper) must not shorten the reach,
+    // and a real band compared with page content only scores worse.
+    const int top = std::clamp(bands.top, 0, rows);
+    const int bottom = std::clamp(bands.bottom, 0, rows - top);
+    const int minOverlap = rows < 128 ? 16 : rows / 8;
+    const int largestShift = rows - minOverlap;
+    if (largestShift < 1)
+        return 0;
+    // Every shift is tried on the coarse signature. On pages of repeated
+    // sections a neighbouring section can score better there than the true
+    // shift, whose rows straddle the coarse bands, so the best few estimates
+    // that lie apart go on to the full signature, not only the best one.
     const int n = previous.coarseRows();
-    int coarseShift = 0;
+    std::vector<int> estimates;
     if (n > 4 && current.coarseRows() == n) {
-        const int minOverlap = n < 32 ? 4 : n / 8;
-        double best = std::numeric_limits<double>::max();
-        for (int t = 1; t <= n - minOverlap; ++t) {
-            const double score =
-                meanDifference(previous.coarseRow(t), current.coarseRow(0), qsizetype(n - t) * S);
-            if (score < best) {
-                best = score;
-                coarseShift = t;
-            }
+        // A coarse row takes part only when none of its frame rows is in a band.
+        int coarseTop = 0;
+        while (coarseTop < n && qint64(coarseTop) * rows / n < top)
+            ++coarseTop;
+        int coarseEnd = n;
+        while (coarseEnd > coarseTop && qint64(coarseEnd) * rows / n > rows - bottom)
+            --coarseEnd;
+        const int coarseMinOverlap = n < 32 ? 4 : n / 8;
+        std::vector<std::pair<double, int>> scored;
+        for (int t = 1; t <= n - coarseMinOverlap; ++t) {
+            const auto [first, last] =
+                comparedRows(coarseTop, n - coarseEnd, n, t, coarseMinOverlap);
+            scored.emplace_back(meanDifference(previous.coarseRow(first + t),
+                                               current.coarseRow(first),
+                                               qsizetype(last - first) * S),
+                                t);
+        }
+        // Ties keep the smaller shift first.
+        std::stable_sort(scored.begin(), scored.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [score, t] : scored) {
+            const int estimate = int(qint64(t) * rows / n);
+            const bool apart = std::all_of(estimates.begin(), estimates.end(), [&](int e) {
+                return std::abs(e - estimate) > 2 * fineWindow;
+            });
+            if (apart)
+                estimates.push_back(estimate);
+            if (int(estimates.size()) == coarseCandidates)
+                break;
         }
     }
+    if (estimates.empty())
+        estimates.push_back(0);
 
-    // Then at most 17 shifts around the estimate on the full signature.
-    const int estimate = coarseShift * rows / std::max(n, 1);
-    const int minOverlap = rows < 128 ? 16 : rows / 8;
-    const int lo = std::max(estimate - fineWindow, 1);
-    const int hi = std::min(estimate + fineWindow, rows - minOverlap);
-    if (hi < lo)
-        return 0;
-    int bestShift = estimate;
+    // Then at most 17 shifts around each estimate on the full signature, in
+    // increasing order so that ties keep the smaller shift.
+    std::vector<bool> candidate(size_t(largestShift) + 1, false);
+    for (int estimate : estimates)
+        for (int s = std::max(estimate - fineWindow, 1);
+             s <= std::min(estimate + fineWindow, largestShift); ++s)
+            candidate[size_t(s)] = true;
+    int bestShift = 0;
     double best = std::numeric_limits<double>::max();
-    for (int s = lo; s <= hi; ++s) {
-        const double score =
-            meanDifference(previous.row(s), current.row(0), qsizetype(rows - s) * S);
+    for (int s = 1; s <= largestShift; ++s) {
+        if (!candidate[size_t(s)])
+            continue;
+        const auto [first, last] = comparedRows(top, bottom, rows, s, minOverlap);
+        const double score = meanDifference(previous.row(first + s), current.row(first),
+                                            qsizetype(last - first) * S);
         if (score < best) {
             best = score;
             bestShift = s;
@@ -159,23 +236,14 @@ int findShift(const FrameSignature& previous, const FrameSignature& current) {
     return bestShift;
 }
 
-QList<bool> staticRows(const FrameSignature& previous, const FrameSignature& current, int shift) {
-    const int n = previous.rows();
-    QList<bool> flags(n, false);
-    if (n == 0 || shift < 1 || current.rows() != n)
-        return flags;
-    for (int i = 0; i + shift < n; ++i) {
-        const uchar* now = current.row(i);
-        const uchar* before = previous.row(i);
-        const uchar* scrolledIn = previous.row(i + shift);
-        for (int c = 0; c < S; c += blockColumns) {
-            const quint64 same = ByteKernels::sumAbsDiff(now + c, before + c, blockColumns);
-            const quint64 moved = ByteKernels::sumAbsDiff(now + c, scrolledIn + c, blockColumns);
-            if (same <= sameAtMost && moved >= movedAtLeast) {
-                flags[i] = true;
-                break;
-            }
-        }
-    }
-    return flags;
+int headerRows(const FrameSignature& previous, const FrameSignature& current, FixedBands bands,
+               int shift) {
+    const int rows = previous.rows();
+    if (rows != current.rows() || shift < 1)
+        return 0;
+    int top = std::clamp(bands.top, 0, rows);
+    while (top > 0 && top - 1 + shift < rows &&
+           sameRow(previous.row(top - 1 + shift), current.row(top - 1)))
+        --top;
+    return top;
 }

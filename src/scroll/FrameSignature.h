@@ -49,13 +49,34 @@ private:
 // place. Never fails: a frame that cannot be read gives an all-zero signature.
 FrameSignature makeSignature(const QImage& frame);
 
+// Rows at the top and at the bottom of the frame that showed the same picture
+// in two frames although the frames as a whole differ: a header, footer or
+// overlay fixed to the viewport, plus any page rows next to it that happen to
+// look alike in both (blank paper). A row counts as the same when its mean grey
+// difference is below the unchanged threshold.
+struct FixedBands {
+    int top = 0;
+    int bottom = 0;
+    friend bool operator==(const FixedBands&, const FixedBands&) = default;
+};
+
+// The fixed bands between two frames of equal height; none for frames of
+// different heights. Needs no history, so the very first pair is judged too.
+FixedBands fixedBands(const FrameSignature& previous, const FrameSignature& current);
+
 // By how many rows the content moved up from `previous` to `current`: row r of
 // the current frame shows what row r + shift of the previous one showed. 0 when
 // nothing is searched (different heights, fewer than 9 rows, frames that look
-// unchanged, an empty search window); 0 and 1 both mean "not moved".
+// unchanged, no shift that leaves enough rows to compare); 0 and 1 both mean
+// "not moved". Rows in the fixed bands do not take part in the comparison, so a
+// header or footer, however large or dark, cannot pull the answer to a shift
+// that matches it instead of the page.
 int findShift(const FrameSignature& previous, const FrameSignature& current);
+int findShift(const FrameSignature& previous, const FrameSignature& current, FixedBands bands);
 
-// One flag per row of `previous`: true where that row position kept its pixels
-// although the content under it moved by `shift` rows (a header, footer or
-// overlay fixed to the viewport). The last `shift` rows are never flagged.
-QList<bool> staticRows(const FrameSignature& previous, const FrameSignature& current, int shift);
+// Of the top band, the rows that must come from one frame only once the shift
+// is known: the band up to its last row that differs from what scrolled into
+// its place. Rows below that look exactly like the page row the shift brings
+// there, so taking them as page content is right either way.
+int headerRows(const FrameSignature& previous, const FrameSignature& current, FixedBands bands,
+               int shift);

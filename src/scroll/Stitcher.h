@@ -2,23 +2,23 @@
 
 #include "scroll/FrameSignature.h"
 
+#include <QColorSpace>
 #include <QImage>
-#include <QList>
+#include <QSize>
 
 #include <optional>
 
-// The frames kept by one scrolling capture and what is known about them: where
-// each lies in the tall image, and which row positions stayed put while the page
-// moved (a header or footer fixed to the viewport). The capture session owns one
-// and feeds it one frame at a time; composeImage() builds the tall image at the end.
+// The tall image of one scrolling capture, built while the frames come in. The
+// capture session owns one and offers it one frame at a time; composeImage()
+// hands out the result at the end.
+//
+// Memory stays close to the size of the result: every page row is written into
+// the tall image as soon as it is decided, and only the newest kept frame is
+// held, for the rows no later frame has shown yet. The tall image is reserved
+// at its largest height up front; pages of it that no row reached yet cost
+// nothing, and the result is handed out without a copy.
 class Stitcher final {
 public:
-    struct Frame {
-        QImage image;
-        // Row of the tall image at which the frame's top row lies.
-        int page = 0;
-    };
-
     // What happened to one frame given to offer().
     struct Outcome {
         bool kept = false;
@@ -32,39 +32,56 @@ public:
     // Smallest shift that counts as movement.
     static constexpr int minShift = 2;
 
-    const QList<Frame>& frames() const { return m_frames; }
-    const std::optional<FrameSignature>& lastSig() const { return m_lastSig; }
-    int totalHeight() const { return m_totalHeight; }
-    const QList<int>& stickyVotes() const { return m_stickyVotes; }
-    int stickyPairs() const { return m_stickyPairs; }
-
     // One frame the way a scrolling capture takes it: the first is kept as it
     // is; every later one is kept only when it moved by at least minShift rows
     // against the last kept frame.
     Outcome offer(const QImage& frame);
 
     // Keeps `image` `shift` rows below the last kept frame (at the top when it is
-    // the first) and counts the rows that stayed put between the two.
-    void appendFrame(const QImage& image, int shift, const FrameSignature& signature);
+    // the first; then `shift` and `bands` are ignored). `bands.top` rows at the
+    // top of `image` are a band fixed to the viewport: the page rows there come
+    // from older frames. The last kept frame supplies its rows down to that band,
+    // but never from its own bottom band.
+    void appendFrame(const QImage& image, int shift, const FrameSignature& signature,
+                     FixedBands bands = {});
 
-    // Per row of a frame: whether it belongs to a band fixed to the viewport.
-    QList<bool> stickyMask() const;
+    int totalHeight() const { return m_totalHeight; }
+    int keptFrames() const { return m_kept; }
+    // Row of the tall image at which the newest kept frame's top row lies.
+    int lastPage() const { return m_lastPage; }
+    // The bands the newest kept frame was appended with (top: the rows taken from
+    // older frames).
+    FixedBands lastBands() const { return m_lastBands; }
+    const std::optional<FrameSignature>& lastSig() const { return m_lastSig; }
 
-    // The tall image, totalHeight() rows; a null image when nothing was kept.
-    // Each row comes from the newest frame that shows it below the sticky band
-    // at the top of the frame, so a fixed header appears once at the top and a
-    // fixed footer once at the bottom.
+    // The tall image, totalHeight() rows, premultiplied ARGB in the first frame's
+    // colour space (sRGB when it has none); a null image when nothing was kept.
+    // Each page row comes from the newest frame that shows it below its header
+    // band, so a fixed header appears once at the top and a fixed footer once at
+    // the bottom. Rows no frame shows are transparent. The image shares the
+    // stitcher's memory and is read-only; frames kept after it was handed out
+    // go to a copy.
     QImage composeImage() const;
 
 private:
-    QList<Frame> m_frames;
-    std::optional<FrameSignature> m_lastSig;
-    int m_totalHeight = 0;
-    QList<int> m_stickyVotes;
-    int m_stickyPairs = 0;
-};
+    // Makes rows [0, rows) writable: reserves, grows, or leaves an image handed
+    // out alone.
+    void reserveRows(int rows) const;
+    void writeRows(const QImage& source, int sourcePage, int from, int to) const;
+    void clearRows(int from, int to) const;
 
-// Rows of a frame of `height` rows that belong to a fixed band: each row flagged
-// by at least a third (rounded up) of `pairs` compared pairs, widened by 6 rows
-// above and below. All false unless there are pairs and one vote per row.
-QList<bool> stickyMask(const QList<int>& votes, int pairs, int height);
+    // Rows [0, m_written) of m_tall are final; the newest frame supplies the rest.
+    mutable QImage m_tall;
+    mutable int m_reserved = 0;
+    int m_written = 0;
+    // Rows written ahead of m_written for the last composed image.
+    mutable int m_composedHeight = -1;
+    QImage m_last;
+    int m_lastPage = 0;
+    FixedBands m_lastBands;
+    QSize m_frameSize;
+    QColorSpace m_colorSpace;
+    int m_kept = 0;
+    int m_totalHeight = 0;
+    std::optional<FrameSignature> m_lastSig;
+};

@@ -45,28 +45,4 @@ inline FrameSignature randomSignature(int rows, quint32 seed) {
                           randomBytes(qsizetype(coarseRows) * S, seed + 1));
 }
 
-// Signatures of frames whose page moves up one row per frame (rows alternate
-// between two greys), except that in pair k (frame k against frame k + 1) the
-// rows listed in pinned[k] keep frame k's value: exactly those rows read as static
-// in that pair. Neither a pinned row nor the row below it may be pinned in the
-// pair before (the page's two greys would line up again).
-inline QList<FrameSignature> pinnedRowSignatures(int rows, const QList<QList<int>>& pinned) {
-    auto page = [](int y) { return y % 2 ? 200 : 40; };
-    QList<QList<int>> values;
-    QList<int> first;
-    for (int r = 0; r < rows; ++r)
-        first.append(page(r));
-    values.append(first);
-    for (qsizetype k = 0; k < pinned.size(); ++k) {
-        QList<int> next;
-        for (int r = 0; r < rows; ++r)
-            next.append(pinned[k].contains(r) ? values[k][r] : page(int(k) + 1 + r));
-        values.append(next);
-    }
-    QList<FrameSignature> result;
-    for (const QList<int>& v : values)
-        result.append(uniformRows(rows, [&](int r) { return v[r]; }));
-    return result;
-}
-
 } // namespace fixtures

@@ -98,6 +98,39 @@ QImage drawContent(int width, int height, QRandomGenerator& rng) {
     return image;
 }
 
+// Cards `period` rows apart: one card drawn once and repeated, each with a title
+// line of its own unless they are to be equal.
+QImage drawSections(int width, int height, int period, bool titlesDiffer, QRandomGenerator& rng) {
+    QImage card(width, period, QImage::Format_RGB32);
+    card.fill(paper);
+    {
+        QPainter p(&card);
+        p.setPen(Qt::NoPen);
+        const int gap = std::max(4, period / 12);
+        p.fillRect(8, gap, width - 16, period - gap, QColor(255, 255, 255));
+        p.fillRect(8, period - 1, width - 16, 1, QColor(210, 210, 216));
+        const QImage body = drawContent(width - 40, std::max(1, period - 3 * gap - 20), rng);
+        p.drawImage(20, gap + 20 + gap, body);
+    }
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(paper);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    const int titleTop = std::max(4, period / 12) + 4;
+    for (int y = 0, index = 0; y < height; y += period, ++index) {
+        p.drawImage(0, y, card);
+        if (!titlesDiffer)
+            continue;
+        // A short title of its own: a few glyphs on the card's title line.
+        QRandomGenerator title(quint32(index * 7919 + 17));
+        const QColor ink(30, 40, 90);
+        p.setPen(ink);
+        drawTextLine(p, title, 20, 20 + 40 + int(title.bounded(60)), y + titleTop, 6, ink);
+        p.setPen(Qt::NoPen);
+    }
+    return image;
+}
+
 QImage drawBand(int width, int height, QColor background, QRandomGenerator& rng) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(background);
@@ -125,7 +158,10 @@ void paste(QImage& target, int y, const QImage& source, int sourceY, int rows) {
 
 SyntheticPage::SyntheticPage(const Options& options) : m_options(options) {
     QRandomGenerator rng(options.seed);
-    m_content = drawContent(options.width, options.contentHeight, rng);
+    m_content = options.sectionHeight > 0
+                    ? drawSections(options.width, options.contentHeight, options.sectionHeight,
+                                   options.titlesDiffer, rng)
+                    : drawContent(options.width, options.contentHeight, rng);
     m_header = drawBand(options.width, options.headerHeight, options.headerColor, rng);
     m_footer = drawBand(options.width, options.footerHeight, options.footerColor, rng);
 }
@@ -157,14 +193,27 @@ QList<QImage> SyntheticPage::frames(int frameHeight, const QList<int>& scrollYs)
     return result;
 }
 
-QImage SyntheticPage::truth(int frameHeight, int lastScrollY) const {
+QImage SyntheticPage::truth(int frameHeight, const QList<int>& keptScrollYs) const {
     const int header = m_options.headerHeight;
     const int footer = m_options.footerHeight;
+    const int lastScrollY = keptScrollYs.isEmpty() ? 0 : keptScrollYs.last();
     const int rows = lastScrollY + frameHeight - header - footer;
     QImage image(m_options.width, frameHeight + lastScrollY, QImage::Format_RGB32);
     paste(image, 0, m_header, 0, header);
     paste(image, header, m_content, 0, rows);
     paste(image, header + rows, m_footer, 0, footer);
+    if (m_options.scrollBar) {
+        QPainter p(&image);
+        const int x = m_options.width - scrollBarWidth;
+        for (qsizetype k = 0; k < keptScrollYs.size(); ++k) {
+            // Content rows from this frame's scroll position to the next one's.
+            const int y = keptScrollYs[k];
+            const int end = k + 1 < keptScrollYs.size() ? keptScrollYs[k + 1] : rows;
+            const QImage shown = frame(frameHeight, y);
+            p.drawImage(QPoint(x, header + y), shown,
+                        QRect(x, header, scrollBarWidth, std::min(end, rows) - y));
+        }
+    }
     return image;
 }
 

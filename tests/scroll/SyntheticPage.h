@@ -20,6 +20,12 @@ public:
         QColor footerColor{236, 236, 240};
         // Thumb of a scroll bar in the right 12 columns that moves with the page.
         bool scrollBar = false;
+        // When above 0, the page is a stack of cards this many rows apart, all
+        // drawn alike, like a feed or a search result list.
+        int sectionHeight = 0;
+        // Each card's title line then differs a little from the others'; when
+        // false the cards are exactly equal.
+        bool titlesDiffer = true;
         quint32 seed = 1;
     };
 
@@ -30,9 +36,11 @@ public:
     QImage frame(int frameHeight, int scrollY) const;
     // Frames at the given scroll positions, in order.
     QList<QImage> frames(int frameHeight, const QList<int>& scrollYs) const;
-    // The tall image that frames scrolled from 0 to `lastScrollY` stitch to: the
-    // header once, every content row down to the last frame's, the footer once.
-    QImage truth(int frameHeight, int lastScrollY) const;
+    // The tall image that the frames at `keptScrollYs` (the kept ones, in order,
+    // the first at 0) stitch to: the header once, every content row down to the
+    // last frame's, the footer once. A scroll bar is not part of the page; beside
+    // each content row it shows as in the newest frame that showed that row.
+    QImage truth(int frameHeight, const QList<int>& keptScrollYs) const;
 
     const QImage& content() const { return m_content; }
 

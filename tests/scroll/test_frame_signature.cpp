@@ -23,6 +23,9 @@ QByteArray row(const FrameSignature& signature, int r) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(SyntheticPage::Options)
+Q_DECLARE_METATYPE(FixedBands)
+
 class TestFrameSignature final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -55,12 +58,12 @@ private Q_SLOTS:
     void fineTieGoesToSmallerShift();
     void contentFromAboveStillGetsADownwardShift();
 
-    void staticRowsDegenerateInput_data();
-    void staticRowsDegenerateInput();
-    void staticBlockThresholds_data();
-    void staticBlockThresholds();
-    void lastShiftRowsAreNeverStatic();
-    void fixedHeaderRowsAreStatic();
+    void findsShiftPastFixedBands_data();
+    void findsShiftPastFixedBands();
+    void fixedBandsOfTwoFrames_data();
+    void fixedBandsOfTwoFrames();
+    void headerRowsOnceTheShiftIsKnown_data();
+    void headerRowsOnceTheShiftIsKnown();
 };
 
 void TestFrameSignature::sumAbsDiffMatchesPortableLoop_data() {
@@ -347,78 +350,100 @@ void TestFrameSignature::contentFromAboveStillGetsADownwardShift() {
     QVERIFY2(shift >= 1 && shift <= 300 - 300 / 8, qPrintable(QString::number(shift)));
 }
 
-void TestFrameSignature::staticRowsDegenerateInput_data() {
+void TestFrameSignature::findsShiftPastFixedBands_data() {
+    QTest::addColumn<SyntheticPage::Options>("options");
+    QTest::addColumn<int>("frameHeight");
+    QTest::addColumn<QList<int>>("shifts");
+    using Options = SyntheticPage::Options;
+    const QColor dark(20, 24, 32);
+    QTest::newRow("browser: header 61 over 817 rows, cards")
+        << Options{.width = 420, .headerHeight = 61, .sectionHeight = 212} << 817
+        << QList<int>{30, 250, 480, 600};
+    QTest::newRow("dark header and footer, 40 % of 300 rows") << Options{.width = 240,
+                                                                         .headerHeight = 70,
+                                                                         .footerHeight = 50,
+                                                                         .headerColor = dark,
+                                                                         .footerColor = dark}
+                                                              << 300 << QList<int>{2, 9, 60, 143};
+    QTest::newRow("header taller than the step")
+        << Options{.headerHeight = 120} << 480 << QList<int>{3, 40, 60, 100};
+    QTest::newRow("equal cards, the true shift is the smallest")
+        << Options{.sectionHeight = 400, .titlesDiffer = false} << 480 << QList<int>{5, 288, 384};
+}
+
+void TestFrameSignature::findsShiftPastFixedBands() {
+    QFETCH(SyntheticPage::Options, options);
+    QFETCH(int, frameHeight);
+    QFETCH(QList<int>, shifts);
+    options.contentHeight = 2 * frameHeight + 200;
+    const SyntheticPage page(options);
+    const FrameSignature before = makeSignature(page.frame(frameHeight, 100));
+    for (int shift : shifts)
+        QCOMPARE(findShift(before, makeSignature(page.frame(frameHeight, 100 + shift))), shift);
+}
+
+void TestFrameSignature::fixedBandsOfTwoFrames_data() {
     QTest::addColumn<FrameSignature>("previous");
     QTest::addColumn<FrameSignature>("current");
-    QTest::addColumn<int>("shift");
-    QTest::addColumn<int>("flags");
-    const QList<FrameSignature> pinnedAll =
-        fixtures::pinnedRowSignatures(20, {{0, 1, 2, 3, 4, 5, 6, 7}});
-    QTest::newRow("no rows") << FrameSignature() << FrameSignature() << 3 << 0;
-    QTest::newRow("shift 0") << pinnedAll[0] << pinnedAll[1] << 0 << 20;
-    QTest::newRow("other height") << pinnedAll[0] << fixtures::randomSignature(21, 1) << 1 << 20;
+    QTest::addColumn<FixedBands>("bands");
+    // Rows 0..5 and 16..19 keep their grey; rows 6..15 change; row 10 is the
+    // same again but lies between changed rows.
+    auto before = [](int r) { return r * 10; };
+    auto after = [&](int r) { return (r >= 6 && r < 16 && r != 10) ? r * 10 + 50 : before(r); };
+    QTest::newRow("header and footer") << fixtures::uniformRows(20, before)
+                                       << fixtures::uniformRows(20, after) << FixedBands{6, 4};
+    // Below the unchanged mean a row is the same; at it, it changed.
+    auto nudged = [](int by) {
+        return [by](int r) { return r == 0 ? 100 + by : (r % 2 ? 30 : 220); };
+    };
+    const FrameSignature steady =
+        fixtures::uniformRows(20, [](int r) { return r == 0 ? 100 : (r % 2 ? 220 : 30); });
+    QTest::newRow("mean difference 1")
+        << steady << fixtures::uniformRows(20, nudged(1)) << FixedBands{1, 0};
+    QTest::newRow("mean difference 2")
+        << steady << fixtures::uniformRows(20, nudged(2)) << FixedBands{0, 0};
+    QTest::newRow("identical") << steady << steady << FixedBands{20, 0};
+    QTest::newRow("other height") << steady << fixtures::uniformRows(21, nudged(0)) << FixedBands{};
 }
 
-void TestFrameSignature::staticRowsDegenerateInput() {
+void TestFrameSignature::fixedBandsOfTwoFrames() {
     QFETCH(FrameSignature, previous);
     QFETCH(FrameSignature, current);
+    QFETCH(FixedBands, bands);
+    const FixedBands found = fixedBands(previous, current);
+    QCOMPARE(found.top, bands.top);
+    QCOMPARE(found.bottom, bands.bottom);
+}
+
+void TestFrameSignature::headerRowsOnceTheShiftIsKnown_data() {
+    QTest::addColumn<int>("header");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<QColor>("headerColor");
+    // Wider or narrower than the step, light or dark: the header's rows are all
+    // found, however many page rows below it look alike in both frames.
+    QTest::newRow("header 44, shift 288") << 44 << 288 << QColor(226, 232, 242);
+    QTest::newRow("header 120, shift 40") << 120 << 40 << QColor(226, 232, 242);
+    QTest::newRow("dark header 90, shift 6") << 90 << 6 << QColor(20, 24, 32);
+}
+
+void TestFrameSignature::headerRowsOnceTheShiftIsKnown() {
+    QFETCH(int, header);
     QFETCH(int, shift);
-    QFETCH(int, flags);
-    QCOMPARE(staticRows(previous, current, shift), QList<bool>(flags, false));
-}
-
-void TestFrameSignature::staticBlockThresholds_data() {
-    QTest::addColumn<int>("block");
-    QTest::addColumn<int>("same");
-    QTest::addColumn<int>("moved");
-    QTest::addColumn<bool>("flagged");
-    QTest::newRow("first block at both limits") << 0 << 12 << 72 << true;
-    QTest::newRow("last block at both limits") << 7 << 12 << 72 << true;
-    QTest::newRow("same 13") << 3 << 13 << 72 << false;
-    QTest::newRow("moved 71") << 3 << 12 << 71 << false;
-}
-
-void TestFrameSignature::staticBlockThresholds() {
-    QFETCH(int, block);
-    QFETCH(int, same);
-    QFETCH(int, moved);
-    QFETCH(bool, flagged);
-    // Row 2 against shift 3: every block but one fails on "same"; in that block
-    // the differences are spread over its six columns.
-    const int shift = 3;
-    QByteArray before(10 * S, char(100));
-    QByteArray now(10 * S, char(200));
-    auto spread = [](int total, int column) { return total / 6 + (column < total % 6 ? 1 : 0); };
-    for (int c = 0; c < 6; ++c) {
-        const int col = block * 6 + c;
-        now[2 * S + col] = char(100);
-        before[2 * S + col] = char(100 + spread(same, c));
-        before[(2 + shift) * S + col] = char(100 + spread(moved, c));
+    QFETCH(QColor, headerColor);
+    // Seed 14 starts the page with a picture: its rows look alike at the same
+    // place in two frames for a while, which the band found first includes.
+    const SyntheticPage page({.width = 360,
+                              .contentHeight = 1500,
+                              .headerHeight = header,
+                              .headerColor = headerColor,
+                              .seed = 14});
+    for (int y : {0, 130, 400}) {
+        const FrameSignature previous = makeSignature(page.frame(480, y));
+        const FrameSignature current = makeSignature(page.frame(480, y + shift));
+        const FixedBands bands = fixedBands(previous, current);
+        QVERIFY(bands.top >= header);
+        QCOMPARE(headerRows(previous, current, bands, shift), header);
     }
-    const QList<bool> flags =
-        staticRows(FrameSignature(10, before, 2, {}), FrameSignature(10, now, 2, {}), shift);
-    QCOMPARE(flags[2], flagged);
-    QCOMPARE(flags.count(true), flagged ? 1 : 0);
-}
-
-void TestFrameSignature::lastShiftRowsAreNeverStatic() {
-    // A frame against itself with shift 4: every row kept its pixels and differs
-    // from the row 4 below, yet only rows 0..15 of 20 have a row 4 below.
-    const FrameSignature frame =
-        fixtures::uniformRows(20, [](int r) { return r % 8 < 4 ? 230 : 10; });
-    const QList<bool> flags = staticRows(frame, frame, 4);
-    QCOMPARE(flags.mid(0, 16), QList<bool>(16, true));
-    QCOMPARE(flags.mid(16), QList<bool>(4, false));
-}
-
-void TestFrameSignature::fixedHeaderRowsAreStatic() {
-    const SyntheticPage page(
-        {.width = 360, .contentHeight = 1500, .headerHeight = 44, .footerHeight = 36, .seed = 12});
-    const QList<bool> flags =
-        staticRows(makeSignature(page.frame(480, 0)), makeSignature(page.frame(480, 150)), 150);
-    QCOMPARE(flags.mid(0, 44), QList<bool>(44, true));
-    // The footer sits in the last 150 rows, where nothing can be told.
-    QCOMPARE(flags.mid(480 - 150), QList<bool>(150, false));
 }
 
 QTEST_GUILESS_MAIN(TestFrameSignature)

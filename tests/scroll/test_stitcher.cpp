@@ -23,24 +23,6 @@ bool sameRow(const QImage& a, int rowA, const QImage& b, int rowB) {
     return std::memcmp(a.constScanLine(rowA), b.constScanLine(rowB), size_t(a.width()) * 4) == 0;
 }
 
-// A pair of signatures in which exactly the rows in `flagged` read as static
-// under `shift` (only rows with a row `shift` below can be).
-std::pair<FrameSignature, FrameSignature> flaggedPair(int rows, int shift,
-                                                      const QList<int>& flagged) {
-    auto before = [shift](int r) { return (r / shift) % 2 ? 200 : 40; };
-    return {fixtures::uniformRows(rows, before), fixtures::uniformRows(rows, [&](int r) {
-                return flagged.contains(r) ? before(r) : 120;
-            })};
-}
-
-QList<bool> rowsSet(int height, const QList<std::pair<int, int>>& ranges) {
-    QList<bool> mask(height, false);
-    for (auto [first, last] : ranges)
-        for (int r = first; r <= last; ++r)
-            mask[r] = true;
-    return mask;
-}
-
 // Output rows [begin, end) are frame `frame`'s rows from `frameRow` on.
 struct Source {
     int begin;
@@ -51,20 +33,20 @@ struct Source {
 
 } // namespace
 
+Q_DECLARE_METATYPE(SyntheticPage::Options)
+Q_DECLARE_METATYPE(FixedBands)
+
 class TestStitcher final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void offerKeepsOnlyFramesThatMoved();
-    void stickyMaskFromVotes_data();
-    void stickyMaskFromVotes();
-    void votesCountStaticRowsOfEachPair();
-    void votesRestartWhenTheRowCountChanges();
     void nothingKeptComposesToNothing();
     void singleFrameComposesToItself_data();
     void singleFrameComposesToItself();
     void twoFramesOfHundredRowsShiftForty_data();
     void twoFramesOfHundredRowsShiftForty();
     void rowsNoFrameShowsStayTransparent();
+    void imageHandedOutStaysAsItWas();
     void stitchesPagesToTheirTruth_data();
     void stitchesPagesToTheirTruth();
 };
@@ -87,82 +69,18 @@ void TestStitcher::offerKeepsOnlyFramesThatMoved() {
     const Stitcher::Outcome oneRow = offer(1);
     QVERIFY(!oneRow.kept);
     QVERIFY(oneRow.shift < 2);
-    QCOMPARE(stitcher.frames().size(), 1);
+    QCOMPARE(stitcher.keptFrames(), 1);
     QCOMPARE(stitcher.lastSig(), firstSig);
 
     // Matched against the last kept frame, not the dropped ones.
     const Stitcher::Outcome moved = offer(150);
     QVERIFY(moved.kept);
     QCOMPARE(moved.shift, 150);
-    QCOMPARE(stitcher.frames().last().page, 150);
+    QCOMPARE(stitcher.lastPage(), 150);
     QCOMPARE(stitcher.totalHeight(), 550);
-    QCOMPARE(stitcher.stickyPairs(), 1);
-    QCOMPARE(stitcher.stickyVotes().size(), 400);
+    // The header is known from this first pair already.
+    QCOMPARE(stitcher.lastBands().top, 30);
     QCOMPARE(stitcher.lastSig(), makeSignature(page.frame(400, 150)));
-}
-
-void TestStitcher::stickyMaskFromVotes_data() {
-    QTest::addColumn<QList<int>>("votedRows");
-    QTest::addColumn<int>("votesPerRow");
-    QTest::addColumn<int>("pairs");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<QList<bool>>("mask");
-    const QList<bool> none(40, false);
-    QTest::newRow("no pairs") << QList<int>{20} << 1 << 0 << 40 << none;
-    QTest::newRow("votes of another height") << QList<int>{20} << 5 << 3 << 41 << QList<bool>(41);
-    QTest::newRow("3 pairs, 1 vote") << QList<int>{20} << 1 << 3 << 40 << rowsSet(40, {{14, 26}});
-    QTest::newRow("4 pairs, 1 vote") << QList<int>{20} << 1 << 4 << 40 << none;
-    QTest::newRow("4 pairs, 2 votes") << QList<int>{20} << 2 << 4 << 40 << rowsSet(40, {{14, 26}});
-    QTest::newRow("vote at row 2") << QList<int>{2} << 1 << 1 << 40 << rowsSet(40, {{0, 8}});
-    QTest::newRow("vote at the last row")
-        << QList<int>{39} << 1 << 1 << 40 << rowsSet(40, {{33, 39}});
-    QTest::newRow("bands merge") << QList<int>{0, 1, 2, 14, 37} << 1 << 2 << 40
-                                 << rowsSet(40, {{0, 20}, {31, 39}});
-}
-
-void TestStitcher::stickyMaskFromVotes() {
-    QFETCH(QList<int>, votedRows);
-    QFETCH(int, votesPerRow);
-    QFETCH(int, pairs);
-    QFETCH(int, height);
-    QFETCH(QList<bool>, mask);
-    QList<int> votes(40, 0);
-    for (int r : votedRows)
-        votes[r] = votesPerRow;
-    QCOMPARE(stickyMask(votes, pairs, height), mask);
-}
-
-void TestStitcher::votesCountStaticRowsOfEachPair() {
-    const QList<FrameSignature> sigs = fixtures::pinnedRowSignatures(40, {{10}, {}, {10, 30}, {}});
-    Stitcher stitcher;
-    for (const FrameSignature& sig : sigs)
-        stitcher.appendFrame(markedFrame(0, 40), 1, sig);
-    QList<int> expected(40, 0);
-    expected[10] = 2;
-    expected[30] = 1;
-    QCOMPARE(stitcher.stickyVotes(), expected);
-    QCOMPARE(stitcher.stickyPairs(), 4);
-    QCOMPARE(stitcher.totalHeight(), 44);
-    // Two votes of four pairs reach the threshold, one does not.
-    QCOMPARE(stitcher.stickyMask(), rowsSet(40, {{4, 16}}));
-}
-
-void TestStitcher::votesRestartWhenTheRowCountChanges() {
-    const QList<FrameSignature> short_ = fixtures::pinnedRowSignatures(40, {{10}});
-    const QList<FrameSignature> tall = fixtures::pinnedRowSignatures(50, {{20}});
-    Stitcher stitcher;
-    stitcher.appendFrame(markedFrame(0, 40), 40, short_[0]);
-    stitcher.appendFrame(markedFrame(1, 40), 1, short_[1]);
-    // A pair of unequal frames flags nothing and leaves the count alone...
-    stitcher.appendFrame(markedFrame(2, 50), 1, tall[0]);
-    QCOMPARE(stitcher.stickyVotes().size(), 40);
-    QCOMPARE(stitcher.stickyVotes()[10], 1);
-    // ...a pair of another row count starts it again.
-    stitcher.appendFrame(markedFrame(3, 50), 1, tall[1]);
-    QList<int> expected(50, 0);
-    expected[20] = 1;
-    QCOMPARE(stitcher.stickyVotes(), expected);
-    QCOMPARE(stitcher.stickyPairs(), 3);
 }
 
 void TestStitcher::nothingKeptComposesToNothing() {
@@ -198,101 +116,158 @@ void TestStitcher::singleFrameComposesToItself() {
 }
 
 void TestStitcher::twoFramesOfHundredRowsShiftForty_data() {
-    QTest::addColumn<QList<int>>("flaggedRows");
+    QTest::addColumn<FixedBands>("bands");
     QTest::addColumn<QList<Source>>("sources");
-    // The newest frame supplies every row it shows below the header band.
-    QTest::newRow("no band") << QList<int>{} << QList<Source>{{0, 40, 0, 0}, {40, 140, 1, 0}};
-    // Band 0..10: the second frame's top rows come from the first frame.
-    QTest::newRow("header band") << QList<int>{0, 1, 2, 3, 4}
+    // The newest frame supplies every row it shows below its header band.
+    QTest::newRow("no band") << FixedBands{} << QList<Source>{{0, 40, 0, 0}, {40, 140, 1, 0}};
+    QTest::newRow("header band") << FixedBands{11, 0}
                                  << QList<Source>{{0, 51, 0, 0}, {51, 140, 1, 11}};
-    // Band 49..65 does not start at the top: static-looking rows there are
-    // page rows next to a band one step away, and are taken like any other.
-    QTest::newRow("band in the middle")
-        << QList<int>{55, 56, 57, 58, 59} << QList<Source>{{0, 40, 0, 0}, {40, 140, 1, 0}};
+    // Rows only the older frame shows stay its own, footer band or not.
+    QTest::newRow("footer band") << FixedBands{0, 70}
+                                 << QList<Source>{{0, 40, 0, 0}, {40, 140, 1, 0}};
+    // The older frame never supplies rows from its footer band that the newer
+    // one shows, even inside the newer one's header band.
+    QTest::newRow("header band down to the footer band")
+        << FixedBands{70, 30} << QList<Source>{{0, 70, 0, 0}, {70, 140, 1, 30}};
 }
 
 void TestStitcher::twoFramesOfHundredRowsShiftForty() {
-    QFETCH(QList<int>, flaggedRows);
+    QFETCH(FixedBands, bands);
     QFETCH(QList<Source>, sources);
-    const auto [first, second] = flaggedPair(100, 40, flaggedRows);
+    const QList<QImage> frames{markedFrame(0, 100), markedFrame(1, 100)};
     Stitcher stitcher;
-    stitcher.appendFrame(markedFrame(0, 100), 100, first);
-    stitcher.appendFrame(markedFrame(1, 100), 40, second);
+    stitcher.appendFrame(frames[0], 100, fixtures::randomSignature(100, 1));
+    stitcher.appendFrame(frames[1], 40, fixtures::randomSignature(100, 2), bands);
     QCOMPARE(stitcher.totalHeight(), 140);
     const QImage out = stitcher.composeImage();
     QCOMPARE(out.height(), 140);
     for (const Source& source : sources)
         for (int i = source.begin; i < source.end; ++i)
-            QVERIFY2(sameRow(out, i, stitcher.frames()[source.frame].image,
-                             source.frameRow + i - source.begin),
+            QVERIFY2(sameRow(out, i, frames[source.frame], source.frameRow + i - source.begin),
                      qPrintable(QStringLiteral("row %1").arg(i)));
 }
 
 void TestStitcher::rowsNoFrameShowsStayTransparent() {
+    const QList<QImage> frames{markedFrame(0, 100), markedFrame(1, 100)};
     Stitcher stitcher;
-    stitcher.appendFrame(markedFrame(0, 100), 100, fixtures::randomSignature(100, 1));
-    stitcher.appendFrame(markedFrame(1, 100), 130, fixtures::randomSignature(100, 2));
+    stitcher.appendFrame(frames[0], 100, fixtures::randomSignature(100, 1));
+    stitcher.appendFrame(frames[1], 130, fixtures::randomSignature(100, 2));
     const QImage out = stitcher.composeImage();
     QCOMPARE(out.height(), 230);
-    QVERIFY(sameRow(out, 99, stitcher.frames()[0].image, 99));
+    QVERIFY(sameRow(out, 99, frames[0], 99));
     for (int i = 100; i < 130; ++i)
         QCOMPARE(out.pixel(3, i), QRgb(0));
-    QVERIFY(sameRow(out, 130, stitcher.frames()[1].image, 0));
+    QVERIFY(sameRow(out, 130, frames[1], 0));
+}
+
+void TestStitcher::imageHandedOutStaysAsItWas() {
+    // A frame that arrives after the result was handed out (the capture ends
+    // while one is in flight) must not change that result.
+    const SyntheticPage page(
+        {.width = 240, .contentHeight = 1200, .headerHeight = 30, .footerHeight = 20, .seed = 8});
+    Stitcher stitcher;
+    stitcher.offer(page.frame(300, 0));
+    stitcher.offer(page.frame(300, 180));
+    const QImage early = stitcher.composeImage();
+    const QImage earlyCopy = early.copy();
+    QVERIFY(stitcher.offer(page.frame(300, 360)).kept);
+    const QImage late = stitcher.composeImage();
+    QCOMPARE(pixelDifference(early, earlyCopy), QString());
+    QCOMPARE(pixelDifference(early, page.truth(300, {0, 180})), QString());
+    QCOMPARE(pixelDifference(late, page.truth(300, {0, 180, 360})), QString());
 }
 
 void TestStitcher::stitchesPagesToTheirTruth_data() {
-    QTest::addColumn<int>("width");
+    QTest::addColumn<SyntheticPage::Options>("options");
     QTest::addColumn<int>("frameHeight");
-    QTest::addColumn<int>("header");
-    QTest::addColumn<int>("footer");
     QTest::addColumn<QList<int>>("steps");
+    using Options = SyntheticPage::Options;
+    auto repeat = [](int step, int times) { return QList<int>(times, step); };
+    const QColor dark(28, 32, 44);
     // Auto-scroll moves a page by about 0.6 of the area's height per step.
-    const QList<int> auto480{288, 288, 288, 288, 288, 288, 288};
-    QTest::newRow("plain page") << 360 << 480 << 0 << 0 << auto480;
-    QTest::newRow("header and footer") << 360 << 480 << 44 << 36 << auto480;
-    QTest::newRow("header only") << 360 << 480 << 60 << 0 << auto480;
-    QTest::newRow("footer only") << 360 << 480 << 0 << 50 << auto480;
+    const QList<int> auto480 = repeat(288, 7);
+    QTest::newRow("plain page") << Options{} << 480 << auto480;
+    QTest::newRow("header and footer")
+        << Options{.headerHeight = 44, .footerHeight = 36} << 480 << auto480;
+    QTest::newRow("header only") << Options{.headerHeight = 60} << 480 << auto480;
+    QTest::newRow("footer only") << Options{.footerHeight = 50} << 480 << auto480;
     QTest::newRow("page end in a short last step")
-        << 360 << 480 << 44 << 36 << QList<int>{288, 288, 288, 37};
+        << Options{.headerHeight = 44, .footerHeight = 36} << 480 << QList<int>{288, 288, 288, 37};
     QTest::newRow("manual scrolling with pauses")
-        << 360 << 480 << 44 << 36
+        << Options{.headerHeight = 44, .footerHeight = 36} << 480
         << QList<int>{120, 0, 75, 1, 0, 200, 0, 0, 160, 96, 240, 61, 250, 3, 0, 0};
     QTest::newRow("2x display, 1600 rows")
-        << 800 << 1600 << 128 << 96 << QList<int>{960, 960, 960, 960, 411};
+        << Options{.width = 800, .headerHeight = 128, .footerHeight = 96} << 1600
+        << QList<int>{960, 960, 960, 960, 411};
+    // A browser page seen going wrong: sticky header of 61 rows over 817, cards
+    // of equal height, steps of 480.
+    QTest::newRow("browser, cards under a sticky header")
+        << Options{.width = 420, .headerHeight = 61, .sectionHeight = 212} << 817
+        << repeat(480, 14);
+    QTest::newRow("cards titled alike, steps of 0.8")
+        << Options{.sectionHeight = 150} << 480 << repeat(384, 6);
+    // Exactly equal cards: every card further is as good a match, and the
+    // smallest shift is the true one.
+    QTest::newRow("equal cards") << Options{.headerHeight = 44,
+                                            .sectionHeight = 340,
+                                            .titlesDiffer = false}
+                                 << 480 << QList<int>{288, 288, 250, 288, 300, 288};
+    // Bands of 40 % leave 0.6 of the area to the page: steps must stay below
+    // that to overlap at all.
+    QTest::newRow("header and footer, 40 % of the area")
+        << Options{.headerHeight = 110, .footerHeight = 82} << 480 << repeat(168, 8);
+    QTest::newRow("300 rows") << Options{.headerHeight = 36, .footerHeight = 24} << 300
+                              << repeat(180, 8);
+    QTest::newRow("300 rows, bands of 40 %") << Options{.headerHeight = 70, .footerHeight = 50}
+                                             << 300 << QList<int>{100, 120, 90, 130, 100, 110, 143};
+    QTest::newRow("slow scrolling under a header taller than a step")
+        << Options{.headerHeight = 90, .footerHeight = 30} << 480
+        << QList<int>{40, 55, 60, 45, 50, 41, 58, 60, 40, 52, 47, 60, 44, 59, 40, 53};
+    QTest::newRow("scroll bar") << Options{.headerHeight = 44,
+                                           .footerHeight = 36,
+                                           .scrollBar = true}
+                                << 480 << QList<int>{288, 288, 120, 60, 288, 200};
+    QTest::newRow("dark header, small area")
+        << Options{.width = 240, .headerHeight = 50, .headerColor = dark} << 200 << repeat(120, 10);
+    QTest::newRow("dark header and footer")
+        << Options{.headerHeight = 64, .footerHeight = 48, .headerColor = dark, .footerColor = dark}
+        << 480 << repeat(288, 6);
 }
 
 void TestStitcher::stitchesPagesToTheirTruth() {
-    QFETCH(int, width);
+    QFETCH(SyntheticPage::Options, options);
     QFETCH(int, frameHeight);
-    QFETCH(int, header);
-    QFETCH(int, footer);
     QFETCH(QList<int>, steps);
     const QList<int> positions = scrollPositions(steps);
-    const SyntheticPage page({.width = width,
-                              .contentHeight = positions.last() + frameHeight,
-                              .headerHeight = header,
-                              .footerHeight = footer,
-                              .seed = quint32(steps.size() * 31 + header)});
+    options.contentHeight = positions.last() + frameHeight;
+    options.seed = quint32(steps.size() * 31 + options.headerHeight);
+    const SyntheticPage page(options);
     Stitcher stitcher;
-    int lastKept = 0;
+    QList<int> kept;
     for (int y : positions) {
         const Stitcher::Outcome outcome = stitcher.offer(page.frame(frameHeight, y));
-        if (y == 0)
+        if (y == 0) {
+            kept.append(y);
             continue;
-        const int moved = y - lastKept;
+        }
+        const int moved = y - kept.last();
         // A frame moved by 2 rows or more is kept at exactly that shift; one that
         // did not move enough is dropped and the next is matched against the
         // last kept one.
         if (moved < 2)
             QVERIFY2(!outcome.kept, qPrintable(QStringLiteral("frame at %1").arg(y)));
         else
-            QCOMPARE(outcome.shift, moved);
+            QVERIFY2(outcome.kept && outcome.shift == moved,
+                     qPrintable(QStringLiteral("frame at %1: shift %2, expected %3")
+                                    .arg(y)
+                                    .arg(outcome.shift)
+                                    .arg(moved)));
         if (outcome.kept)
-            lastKept = y;
+            kept.append(y);
     }
-    QCOMPARE(stitcher.totalHeight(), lastKept + frameHeight);
+    QCOMPARE(stitcher.totalHeight(), kept.last() + frameHeight);
     const QImage out = stitcher.composeImage();
-    QCOMPARE(pixelDifference(out, page.truth(frameHeight, lastKept)), QString());
+    QCOMPARE(pixelDifference(out, page.truth(frameHeight, kept)), QString());
 }
 
 QTEST_GUILESS_MAIN(TestStitcher)

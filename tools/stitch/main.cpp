@@ -13,19 +13,13 @@
 
 namespace {
 
-// "0-131, 440-479" for the rows set in `mask`, or "none".
-QString rowRanges(const QList<bool>& mask) {
-    QStringList ranges;
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        if (!mask[i])
-            continue;
-        qsizetype last = i;
-        while (last + 1 < mask.size() && mask[last + 1])
-            ++last;
-        ranges.append(QStringLiteral("%1-%2").arg(i).arg(last));
-        i = last;
-    }
-    return ranges.isEmpty() ? QStringLiteral("none") : ranges.join(QStringLiteral(", "));
+// ", header 40 rows, bottom band 36 rows" for the bands a frame was kept with:
+// the header rows came from older frames; the bottom band is the rows at the
+// bottom that looked the same in both frames.
+QString fixedRows(FixedBands bands, bool first) {
+    if (first || (bands.top == 0 && bands.bottom == 0))
+        return {};
+    return QStringLiteral(", header %1 rows, bottom band %2 rows").arg(bands.top).arg(bands.bottom);
 }
 
 } // namespace
@@ -73,20 +67,19 @@ int main(int argc, char** argv) {
             err << "tavik-stitch: cannot read " << path << ": " << reader.errorString() << "\n";
             return 1;
         }
-        const bool first = stitcher.frames().isEmpty();
+        const bool first = stitcher.keptFrames() == 0;
         const Stitcher::Outcome outcome = stitcher.offer(frame);
         out << number << " " << QFileInfo(path).fileName() << ": ";
         if (!outcome.kept)
             out << "dropped, shift " << outcome.shift << "\n";
         else
             out << "kept, shift " << outcome.shift << (first ? " (first frame)" : "") << ", page "
-                << stitcher.frames().last().page << "\n";
+                << stitcher.lastPage() << fixedRows(stitcher.lastBands(), first) << "\n";
     }
 
     const QImage tall = stitcher.composeImage();
-    out << "height " << stitcher.totalHeight() << " rows from " << stitcher.frames().size()
-        << " of " << paths.size() << " frames; sticky rows " << rowRanges(stitcher.stickyMask())
-        << " (" << stitcher.stickyPairs() << " pairs)\n";
+    out << "height " << stitcher.totalHeight() << " rows from " << stitcher.keptFrames() << " of "
+        << paths.size() << " frames\n";
     out.flush();
     const QString target = parser.value(outOption);
     if (tall.isNull()) {

@@ -2,10 +2,10 @@
 // editor, then copy, upload or save the image and say so in a toast.
 #include "editor/EditorOutputs.h"
 #include "editor/EditorView.h"
+#include "editor/LinkDelivery.h"
 #include "editor/OutputMessages.h"
 #include "editor/SaveTarget.h"
 #include "editor/SelectionRender.h"
-#include "upload/Uploader.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -28,21 +28,6 @@ std::optional<RenderedSelection> renderOutput(const EditorView& view, EditorOutp
         return std::nullopt;
     }
     return output;
-}
-
-// Runs on after the editor is gone, so it keeps only the image, its size and
-// the screen; the outputs live as long as the program.
-QCoro::Task<> deliverLink(EditorOutputs& outputs, QByteArray png, QSize pixelSize,
-                          QPointer<QScreen> screen) {
-    const UploadOutcome<QUrl> link = co_await outputs.upload(png, pixelSize);
-    if (link.ok()) {
-        outputs.copyText(link.value().toString(QUrl::FullyEncoded));
-        outputs.toast(linkCopiedMessage(link.value()), screen);
-    } else {
-        // The capture must not be lost with the upload: it goes to the clipboard.
-        outputs.copyImage(png);
-        outputs.toast(Uploader::fallbackMessage(link.error()), screen);
-    }
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+#include "scroll/ScrollStepPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double targetShare = 0.6;
+} // namespace
+
+int ScrollStepPlanner::nextClicks() const {
+    if (m_rowsPerClick <= 0)
+        return 1;
+    // Rounded down, so a step stays at or under 60 % of the area and well
+    // inside the 80 % limit; one click is the least a wheel can do, even where
+    // a single click goes further.
+    return std::max(1, int(std::floor(m_areaRows * targetShare / m_rowsPerClick)));
+}
+
+void ScrollStepPlanner::moved(int clicks, int rows) {
+    if (clicks < 1 || rows < 1)
+        return;
+    m_rowsPerClick = std::max(m_rowsPerClick, double(rows) / clicks);
+}

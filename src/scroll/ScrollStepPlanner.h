@@ -1,0 +1,27 @@
+#pragma once
+
+// How many wheel clicks one auto-scroll step takes. A wheel click scrolls each
+// toolkit by its own distance (a few text lines in Qt, a share of the page in
+// GTK, whatever the browser likes), and X11 has no wheel event in pixels, so
+// the distance of a click is learnt from the shifts the matcher measures. A
+// step aims at 60 % of the area's height and never goes beyond 80 %: the
+// overlap between two frames is what makes the stitch exact.
+class ScrollStepPlanner final {
+public:
+    explicit ScrollStepPlanner(int areaRows) : m_areaRows(areaRows) {}
+
+    // Clicks of the next step: one until a shift has been measured.
+    int nextClicks() const;
+    // The page moved by `rows` after `clicks` clicks since the last kept frame.
+    void moved(int clicks, int rows);
+
+    // The largest distance of one click measured so far, in rows; 0 when none.
+    double rowsPerClick() const { return m_rowsPerClick; }
+
+private:
+    int m_areaRows = 0;
+    // The largest measurement wins: a step cut short by the end of the page,
+    // or by a smooth-scrolling page still on its way, reads as less per click
+    // and would make the next steps overshoot.
+    double m_rowsPerClick = 0;
+};

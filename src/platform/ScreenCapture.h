@@ -68,8 +68,17 @@ public:
     virtual QCoro::Task<ScreenCaptureResult> captureDisplay(quint32 displayId,
                                                             QSize pixelSize = {}) = 0;
     // A rectangle in the display's own pixels, relative to its top-left corner
-    // and clipped to it.
+    // and clipped to it. This program's own windows are left out: what lies
+    // under them is in the image instead.
     virtual QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) = 0;
+
+    // A run of rectangle captures in quick succession (a scrolling capture)
+    // begins or ends; between the two the back-end may keep what makes the
+    // next capture cheap. Calls do not nest. Begin before this program's own
+    // windows over the area are shown: what lies under them may only be known
+    // from then on (so on X11).
+    virtual void beginCaptureSeries() {}
+    virtual void endCaptureSeries() {}
 
     // Production wiring: start-up installs the back-end it chose once.
     static void installShared(ScreenCapture* capture);

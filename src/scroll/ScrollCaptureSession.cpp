@@ -1,0 +1,286 @@
+#include "scroll/ScrollCaptureSession.h"
+
+#include "capture/ScreenChoice.h"
+#include "editor/EditorOutputs.h"
+#include "editor/LinkDelivery.h"
+#include "editor/OutputMessages.h"
+#include "editor/PngWriter.h"
+#include "platform/Clock.h"
+#include "platform/HotKeys.h"
+#include "platform/ScreenCapture.h"
+#include "platform/ScrollInjector.h"
+#include "scroll/DashedBorderView.h"
+#include "scroll/ScrollHUD.h"
+#include "scroll/ScrollTexts.h"
+#include "shortcuts/KeyCodes.h"
+
+#include <QTimer>
+
+namespace {
+
+using Choice = ScrollCaptureSession::Choice;
+
+// The session's keys, by hot key id (firstKeyId + index). Ctrl+C counts with
+// any other modifier held as well, so every combination of Shift, Alt and
+// Super with it is taken.
+struct SessionKey {
+    quint32 keyCode;
+    quint32 modifiers;
+    Choice choice;
+};
+
+QList<SessionKey> sessionKeys() {
+    QList<SessionKey> keys{
+        {VirtualKey::returnKey, 0, Choice::link},
+        {VirtualKey::keypadEnter, 0, Choice::link},
+        {VirtualKey::escape, 0, Choice::cancel},
+    };
+    const quint32 others[] = {CarbonModifier::shift, CarbonModifier::option,
+                              CarbonModifier::control};
+    for (quint32 subset = 0; subset < 8; ++subset) {
+        quint32 modifiers = CarbonModifier::command;
+        for (int bit = 0; bit < 3; ++bit)
+            if (subset & (1u << bit))
+                modifiers |= others[bit];
+        keys.append({VirtualKey::c, modifiers, Choice::image});
+    }
+    return keys;
+}
+
+} // namespace
+
+ScrollCaptureSession::ScrollCaptureSession(QScreen* screen, QRect rect,
+                                           std::function<void()> onEnd,
+                                           ScrollCaptureServices services, QObject* parent)
+    : ScrollingCapture(parent), m_screen(screen), m_rect(rect), m_onEnd(std::move(onEnd)),
+      m_services(services), m_planner(rect.height()) {}
+
+ScrollCaptureSession::~ScrollCaptureSession() {
+    // Torn down without a choice (the program quits): give back what was taken.
+    if (m_hud) {
+        releaseKeys();
+        m_services.injector.end();
+    }
+    endCaptureSeries();
+}
+
+ScrollingCaptureFactory ScrollCaptureSession::factory(ScrollCaptureServices services) {
+    return [services](QScreen* screen, QRect rect, std::function<void()> onEnd) {
+        return std::make_unique<ScrollCaptureSession>(screen, rect, std::move(onEnd), services);
+    };
+}
+
+QRect ScrollCaptureSession::globalRect() const {
+    const QPoint origin = m_screen ? m_screen->geometry().topLeft() : QPoint();
+    return m_rect.translated(origin);
+}
+
+void ScrollCaptureSession::start() {
+    // Before the panels are shown: the back-end may need to see the screen
+    // without them to leave them out of every frame.
+    m_services.capture.beginCaptureSeries();
+    m_seriesOpen = true;
+    m_autoScroll = m_services.injector.isTrusted() && m_services.injector.begin();
+
+    m_border = showBorder(globalRect(), m_screen);
+    QPointer<ScrollCaptureSession> self(this);
+    auto choose = [self](Choice choice) {
+        return [self, choice] {
+            if (self)
+                self->finish(choice);
+        };
+    };
+    m_hud = std::make_unique<ScrollHUD>(
+        m_autoScroll ? ScrollTexts::autoScrollStart() : ScrollTexts::manualStart(),
+        choose(Choice::link), choose(Choice::image), choose(Choice::cancel));
+    placeHUD(*m_hud, globalRect(), m_screen);
+    m_hud->show();
+    m_hud->raise();
+
+    takeKeys();
+    if (m_autoScroll)
+        m_scrollConnection = connect(&m_services.injector, &ScrollInjector::userScrolled, this,
+                                     &ScrollCaptureSession::onUserScrolled);
+    // The loop runs as a task of its own, never inside the caller.
+    QTimer::singleShot(0, this, [this] { run(); });
+}
+
+void ScrollCaptureSession::takeKeys() {
+    const QList<SessionKey> keys = sessionKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const quint32 id = firstKeyId + quint32(i);
+        // A key another program holds is left to it; the panel's buttons still work.
+        if (m_services.keys.registerHotKey(id, keys[i].keyCode, keys[i].modifiers) ==
+            HotKeys::accepted)
+            m_keyIds.append(id);
+    }
+    m_keyConnection = connect(&m_services.keys, &HotKeys::pressed, this, &ScrollCaptureSession::onKey);
+}
+
+void ScrollCaptureSession::releaseKeys() {
+    disconnect(m_keyConnection);
+    for (const quint32 id : std::as_const(m_keyIds))
+        m_services.keys.unregisterHotKey(id);
+    m_keyIds.clear();
+}
+
+void ScrollCaptureSession::onKey(quint32 id) {
+    if (!m_keyIds.contains(id))
+        return;
+    const Choice choice = sessionKeys()[qsizetype(id - firstKeyId)].choice;
+    // Not inside the platform's key handling: finishing closes windows.
+    QPointer<ScrollCaptureSession> self(this);
+    QTimer::singleShot(0, this, [self, choice] {
+        if (self)
+            self->finish(choice);
+    });
+}
+
+void ScrollCaptureSession::onUserScrolled() {
+    if (!m_autoScroll)
+        return;
+    m_autoScroll = false;
+    setLabel(ScrollTexts::userTookOver(m_stitcher.totalHeight() / 2));
+}
+
+void ScrollCaptureSession::setLabel(const QString& text) {
+    if (m_hud)
+        m_hud->setText(text);
+}
+
+void ScrollCaptureSession::endCaptureSeries() {
+    if (!m_seriesOpen)
+        return;
+    m_seriesOpen = false;
+    m_services.capture.endCaptureSeries();
+}
+
+QCoro::Task<bool> ScrollCaptureSession::prepare() {
+    QPointer<ScrollCaptureSession> self(this);
+    const ScreenCaptureDisplays listed = co_await m_services.capture.displays();
+    if (!self || !m_screen || listed.error)
+        co_return false;
+    const quint32 wanted = m_services.capture.displayIdFor(*m_screen).value_or(0);
+    const CaptureDisplay* display = displayToCapture(listed.displays, wanted);
+    if (!display)
+        co_return false;
+    const double scale = m_screen->devicePixelRatio();
+    const QRect pixels(int(m_rect.x() * scale), int(m_rect.y() * scale),
+                       int(m_rect.width() * scale), int(m_rect.height() * scale));
+    if (pixels.isEmpty())
+        co_return false;
+    m_target = Target{display->id, pixels, display->pixelGeometry.topLeft() + pixels.center()};
+    co_return true;
+}
+
+QCoro::Task<std::optional<QImage>> ScrollCaptureSession::captureFrame() {
+    if (!m_target)
+        co_return std::nullopt;
+    ScreenCaptureResult result =
+        co_await m_services.capture.captureRect(m_target->displayId, m_target->pixelRect);
+    if (!result.ok() || result.image.isNull())
+        co_return std::nullopt;
+    co_return std::move(result.image);
+}
+
+void ScrollCaptureSession::scrollStep() {
+    if (!m_target)
+        return;
+    const int clicks = m_planner.nextClicks();
+    m_services.injector.scrollDown(m_target->scrollPoint, clicks);
+    m_clicksSinceKept += clicks;
+}
+
+QCoro::Task<> ScrollCaptureSession::run() {
+    QPointer<ScrollCaptureSession> self(this);
+    const bool prepared = co_await prepare();
+    if (!self)
+        co_return;
+    if (!prepared) {
+        m_loopEnded = true;
+        if (m_running)
+            m_services.outputs.toast(ScrollTexts::couldNotStart(), m_screen);
+        finish(Choice::cancel);
+        co_return;
+    }
+
+    co_await m_services.clock.sleep(firstFrameDelay);
+    if (!self)
+        co_return;
+    std::optional<QImage> first;
+    if (m_running)
+        first = co_await captureFrame();
+    if (!self)
+        co_return;
+    if (first && m_running) {
+        m_stitcher.offer(*first);
+        int stillFrames = 0;
+        while (m_running) {
+            if (m_stitcher.totalHeight() >= Stitcher::maxHeight) {
+                setLabel(ScrollTexts::rowLimit());
+                break;
+            }
+            if (m_autoScroll) {
+                scrollStep();
+                co_await m_services.clock.sleep(autoScrollPause);
+            } else {
+                co_await m_services.clock.sleep(userScrollPause);
+            }
+            if (!self)
+                co_return;
+            if (!m_running)
+                break;
+            std::optional<QImage> frame = co_await captureFrame();
+            if (!self)
+                co_return;
+            if (!frame || !m_running)
+                continue; // a frame that could not be taken is skipped
+            const Stitcher::Outcome outcome = m_stitcher.offer(*frame);
+            const int px = m_stitcher.totalHeight() / 2;
+            if (outcome.kept) {
+                m_planner.moved(m_clicksSinceKept, outcome.shift);
+                m_clicksSinceKept = 0;
+                stillFrames = 0;
+                setLabel(m_autoScroll ? ScrollTexts::autoScrolling(px)
+                                      : ScrollTexts::keepScrolling(px));
+            } else if (++stillFrames >= 2 && m_autoScroll) {
+                setLabel(ScrollTexts::pageEnd(px));
+                break;
+            }
+        }
+    }
+    // No more frames: whatever the series kept for them can go while the user
+    // makes up their mind.
+    m_loopEnded = true;
+    endCaptureSeries();
+}
+
+void ScrollCaptureSession::finish(Choice choice) {
+    if (!m_hud)
+        return;
+    m_running = false;
+    releaseKeys();
+    disconnect(m_scrollConnection);
+    m_services.injector.end();
+    m_hud.reset();
+    m_border.reset();
+    endCaptureSeries();
+
+    EditorOutputs& outputs = m_services.outputs;
+    if (choice != Choice::cancel) {
+        const QImage image = m_stitcher.composeImage();
+        const QByteArray png = image.isNull() ? QByteArray() : encodePng(image);
+        if (png.isEmpty()) {
+            outputs.toast(ScrollTexts::nothingCaptured(), m_screen);
+        } else if (choice == Choice::image) {
+            outputs.copyImage(png);
+            outputs.toast(ScrollTexts::imageCopied(image.height() / 2), m_screen);
+        } else {
+            outputs.toast(uploadingMessage, m_screen);
+            // Runs on after this session is gone.
+            deliverLink(outputs, png, image.size(), m_screen);
+        }
+    }
+    if (m_onEnd)
+        m_onEnd();
+}

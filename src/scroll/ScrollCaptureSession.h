@@ -1,0 +1,113 @@
+#pragma once
+
+#include "capture/ScrollingCapture.h"
+#include "scroll/ScrollStepPlanner.h"
+#include "scroll/Stitcher.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class DashedBorderView;
+class EditorOutputs;
+class HotKeys;
+class ScreenCapture;
+class ScrollHUD;
+class ScrollInjector;
+
+// What a scrolling capture works with; all of it outlives every session.
+struct ScrollCaptureServices {
+    ScreenCapture& capture;
+    ScrollInjector& injector;
+    // The session's keys are taken as system-wide keys while it runs, so the
+    // page being captured keeps the keyboard focus (a page that loses it may
+    // change its look) and still never sees these keys.
+    HotKeys& keys;
+    Clock& clock;
+    EditorOutputs& outputs;
+};
+
+// One scrolling capture of one rectangle of one screen: shows the dashed frame
+// and the status panel, scrolls the page (or lets the user scroll), captures
+// the area at a steady pace and stitches the frames, until the user picks an
+// output or cancels. Never restarted. Main thread only.
+class ScrollCaptureSession final : public ScrollingCapture {
+    Q_OBJECT
+public:
+    enum class Choice { link, image, cancel };
+
+    // The pause before the first frame, after each auto-scroll step, and
+    // between frames while the user scrolls.
+    static constexpr std::chrono::milliseconds firstFrameDelay{200};
+    static constexpr std::chrono::milliseconds autoScrollPause{350};
+    static constexpr std::chrono::milliseconds userScrollPause{120};
+    // Hot key ids of the session's keys; far from those of the capture shortcuts.
+    static constexpr quint32 firstKeyId = 0x5c00;
+
+    // `rect` is in points relative to the screen's top-left corner.
+    ScrollCaptureSession(QScreen* screen, QRect rect, std::function<void()> onEnd,
+                         ScrollCaptureServices services, QObject* parent = nullptr);
+    ~ScrollCaptureSession() override;
+
+    static ScrollingCaptureFactory factory(ScrollCaptureServices services);
+
+    void start() override;
+    // Ends the capture with the user's choice; does nothing once it has ended.
+    void finish(Choice choice);
+
+    // The area in global points.
+    QRect globalRect() const;
+
+    bool isRunning() const { return m_running; }
+    bool autoScroll() const { return m_autoScroll; }
+    const Stitcher& stitcher() const { return m_stitcher; }
+    ScrollHUD* hud() const { return m_hud.get(); }
+    DashedBorderView* border() const { return m_border.get(); }
+    // Whether the capture loop has come to its end (by itself or by finish).
+    bool loopEnded() const { return m_loopEnded; }
+
+private:
+    struct Target {
+        quint32 displayId = 0;
+        QRect pixelRect;
+        // Centre of the area in root-window pixels, where the scroll steps go.
+        QPoint scrollPoint;
+    };
+
+    QCoro::Task<> run();
+    QCoro::Task<bool> prepare();
+    QCoro::Task<std::optional<QImage>> captureFrame();
+    void scrollStep();
+    void takeKeys();
+    void releaseKeys();
+    void onKey(quint32 id);
+    void onUserScrolled();
+    void setLabel(const QString& text);
+    void endCaptureSeries();
+    QString pixelsSoFar() const;
+
+    QPointer<QScreen> m_screen;
+    QRect m_rect;
+    std::function<void()> m_onEnd;
+    ScrollCaptureServices m_services;
+
+    Stitcher m_stitcher;
+    ScrollStepPlanner m_planner;
+    std::optional<Target> m_target;
+    int m_clicksSinceKept = 0;
+
+    bool m_running = true;
+    bool m_autoScroll = false;
+    bool m_loopEnded = false;
+    bool m_seriesOpen = false;
+    std::unique_ptr<ScrollHUD> m_hud;
+    std::unique_ptr<DashedBorderView> m_border;
+    QList<quint32> m_keyIds;
+    QMetaObject::Connection m_keyConnection;
+    QMetaObject::Connection m_scrollConnection;
+};

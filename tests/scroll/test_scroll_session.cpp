@@ -1,0 +1,382 @@
+#include "SyntheticPage.h"
+
+#include "platform/ScreenCapture.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeHotKeys.h"
+#include "platform/fake/FakeScrollInjector.h"
+#include "scroll/ScrollCaptureSession.h"
+#include "scroll/DashedBorderView.h"
+#include "scroll/ScrollHUD.h"
+#include "scroll/ScrollTexts.h"
+#include "shortcuts/KeyCodes.h"
+#include "support/FakeEditorOutputs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Choice = ScrollCaptureSession::Choice;
+
+namespace {
+
+// A screen whose captured rectangle shows a page that scrolls when the fake
+// injector (or the test, playing the user) moves it.
+class PageCapture final : public ScreenCapture {
+public:
+    explicit PageCapture(const SyntheticPage& page) : m_page(page) {}
+
+    bool preflight() const override { return true; }
+    QCoro::Task<ScreenCaptureDisplays> displays() override {
+        ScreenCaptureDisplays listed;
+        if (listError)
+            listed.error = ScreenCaptureError{ScreenCaptureError::Kind::other,
+                                              QStringLiteral("no displays"), 5};
+        else
+            listed.displays.push_back({7, QStringLiteral("fake"), QRect(0, 0, 800, 600),
+                                       QSize(800, 600)});
+        co_return listed;
+    }
+    std::optional<quint32> displayIdFor(const QScreen&) const override { return 7; }
+    QCoro::Task<ScreenCaptureResult> captureDisplay(quint32, QSize) override {
+        co_return ScreenCaptureResult::failure({});
+    }
+    QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) override {
+        rects.append(pixelRect);
+        if (failRects || displayId != 7)
+            co_return ScreenCaptureResult::failure(
+                {ScreenCaptureError::Kind::other, QStringLiteral("gone"), 1});
+        co_return ScreenCaptureResult{m_page.frame(pixelRect.height(), scrollY), std::nullopt};
+    }
+    void beginCaptureSeries() override { ++seriesBegun; }
+    void endCaptureSeries() override { ++seriesEnded; }
+
+    // Scrolls down by `rows`, stopping at the end of the page.
+    void scrollBy(int rows, int frameHeight) {
+        scrollY = std::min(scrollY + rows, m_page.content().height() - frameHeight);
+    }
+
+    int scrollY = 0;
+    bool listError = false;
+    bool failRects = false;
+    QList<QRect> rects;
+    int seriesBegun = 0;
+    int seriesEnded = 0;
+
+private:
+    const SyntheticPage& m_page;
+};
+
+constexpr QRect area(20, 40, 360, 480);
+constexpr int rowsPerClick = 72;
+
+QAbstractButton* hudButton(ScrollHUD* hud, const QString& title) {
+    for (QAbstractButton* button : hud->findChildren<QAbstractButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+class TestScrollSession final : public QObject {
+    Q_OBJECT
+
+    SyntheticPage m_page{{.width = 360, .contentHeight = 2600, .headerHeight = 44, .seed = 5}};
+    std::unique_ptr<PageCapture> m_capture;
+    // Made afresh for every test.
+    std::unique_ptr<FakeScrollInjector> m_injectorHolder;
+    std::unique_ptr<FakeHotKeys> m_keysHolder;
+    std::unique_ptr<FakeClock> m_clockHolder;
+    std::unique_ptr<FakeEditorOutputs> m_outputsHolder;
+    std::unique_ptr<ScrollCaptureSession> m_session;
+    int m_ends = 0;
+
+    void makeSession(bool trusted = true) {
+        m_capture = std::make_unique<PageCapture>(m_page);
+        m_injectorHolder->trusted = trusted;
+        m_injectorHolder->onStep = [this](int clicks) {
+            m_capture->scrollBy(clicks * rowsPerClick, area.height());
+        };
+        m_session = std::make_unique<ScrollCaptureSession>(
+            QGuiApplication::primaryScreen(), area, [this] { ++m_ends; },
+            services());
+        m_session->start();
+    }
+
+    ScrollCaptureServices services() {
+        return {*m_capture, *m_injectorHolder, *m_keysHolder, *m_clockHolder, *m_outputsHolder};
+    }
+
+    // Lets the loop start, then moves the fake time on in small slices.
+    void run(std::chrono::milliseconds duration) {
+        QCoreApplication::processEvents();
+        for (auto passed = 0ms; passed < duration; passed += 10ms) {
+            m_clockHolder->advance(10ms);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QString label() const { return m_session->hud() ? m_session->hud()->text() : QString(); }
+
+    void press(quint32 keyCode, quint32 modifiers = 0) {
+        QVERIFY(m_keysHolder->press(keyCode, modifiers));
+        QCoreApplication::processEvents();
+    }
+
+    // The page from the top to where it was scrolled, header once.
+    QImage truth() const {
+        const int y = m_capture->scrollY;
+        return m_page.truth(area.height(), y > 0 ? QList<int>{0, y} : QList<int>{0});
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_injectorHolder = std::make_unique<FakeScrollInjector>();
+        m_keysHolder = std::make_unique<FakeHotKeys>();
+        m_clockHolder = std::make_unique<FakeClock>();
+        m_outputsHolder = std::make_unique<FakeEditorOutputs>();
+        m_ends = 0;
+    }
+    void cleanup() {
+        m_session.reset();
+        m_capture.reset();
+    }
+
+    void autoScrollRunsToThePageEndAndCopiesTheImage() {
+        makeSession();
+        QCOMPARE(label(), ScrollTexts::autoScrollStart());
+        QVERIFY(m_session->autoScroll());
+        QCOMPARE(m_capture->seriesBegun, 1);
+        QVERIFY(m_session->border());
+        QVERIFY(m_session->border()->isVisible());
+        QVERIFY(m_session->hud()->isVisible());
+
+        run(150ms);
+        QVERIFY(m_capture->rects.isEmpty()); // the first frame waits 200 ms
+        run(100ms);
+        QCOMPARE(m_capture->rects.size(), 1);
+        QCOMPARE(m_capture->rects.first(), area); // scale 1: pixels are points
+        QCOMPARE(m_session->stitcher().totalHeight(), 480);
+        QCOMPARE(label(), ScrollTexts::autoScrollStart());
+
+        run(20s);
+        QVERIFY(m_session->loopEnded());
+        const int height = m_session->stitcher().totalHeight();
+        QCOMPARE(height, truth().height());
+        QCOMPARE(label(), ScrollTexts::pageEnd(height / 2));
+        QCOMPARE(m_capture->seriesEnded, 1);
+
+        // The first step learns how far a click goes, then steps aim at 60 %
+        // of the area: 288 rows of 480 are four clicks of 72.
+        QVERIFY(m_injectorHolder->steps.size() > 3);
+        QCOMPARE(m_injectorHolder->steps[0].clicks, 1);
+        QCOMPARE(m_injectorHolder->steps[1].clicks, 4);
+        QCOMPARE(m_injectorHolder->steps[0].point, area.center());
+
+        press(VirtualKey::c, CarbonModifier::command);
+        QCOMPARE(m_ends, 1);
+        QVERIFY(!m_session->hud());
+        QVERIFY(!m_session->border());
+        QCOMPARE(pixelDifference(m_outputsHolder->clipboardPicture(), truth()), QString());
+        QCOMPARE(m_outputsHolder->toasts, QStringList{ScrollTexts::imageCopied(height / 2)});
+        QVERIFY(m_keysHolder->held.isEmpty());
+        QCOMPARE(m_injectorHolder->ends, 1);
+    }
+
+    void userTakesOverDuringAutoScroll() {
+        makeSession();
+        run(250ms + 350ms);
+        const qsizetype stepsBefore = m_injectorHolder->steps.size();
+        m_injectorHolder->simulateUserScroll();
+        QVERIFY(!m_session->autoScroll());
+        QCOMPARE(label(), ScrollTexts::userTookOver(m_session->stitcher().totalHeight() / 2));
+
+        // From now on a frame every 120 ms, and the page moves only when the
+        // user scrolls: slowly, 50 rows a frame.
+        const qsizetype capturesBefore = m_capture->rects.size();
+        run(400ms); // the pause already running, then 120 ms frames
+        for (int i = 0; i < 30; ++i) {
+            m_capture->scrollBy(50, area.height());
+            run(120ms);
+        }
+        QCOMPARE(m_injectorHolder->steps.size(), stepsBefore);
+        QVERIFY(m_capture->rects.size() - capturesBefore >= 30);
+        QVERIFY(!m_session->loopEnded()); // no automatic end without auto-scroll
+        QCOMPARE(label(), ScrollTexts::keepScrolling(m_session->stitcher().totalHeight() / 2));
+
+        press(VirtualKey::c, CarbonModifier::command | CarbonModifier::shift);
+        QCOMPARE(pixelDifference(m_outputsHolder->clipboardPicture(), truth()), QString());
+    }
+
+    void withoutTrustTheUserScrolls() {
+        makeSession(false);
+        QCOMPARE(label(), ScrollTexts::manualStart());
+        QVERIFY(!m_session->autoScroll());
+        run(200ms + 5 * 120ms);
+        QCOMPARE(m_capture->rects.size(), 6);
+        QVERIFY(m_injectorHolder->steps.isEmpty());
+        QVERIFY(!m_session->loopEnded()); // still frames never end it
+        // Nobody listens for the user's scrolling.
+        m_injectorHolder->simulateUserScroll();
+        QCOMPARE(label(), ScrollTexts::manualStart());
+    }
+
+    void pageThatDoesNotMoveIsDoneAfterTwoStillFrames() {
+        makeSession();
+        m_injectorHolder->onStep = {};
+        run(200ms + 2 * 350ms);
+        QVERIFY(m_session->loopEnded());
+        QCOMPARE(m_capture->rects.size(), 3);
+        QCOMPARE(label(), ScrollTexts::pageEnd(240));
+    }
+
+    void oneStillFrameBetweenMovingOnesGoesOn() {
+        makeSession();
+        int step = 0;
+        m_injectorHolder->onStep = [this, &step](int clicks) {
+            if (++step != 2) // the second step does not move the page
+                m_capture->scrollBy(clicks * rowsPerClick, area.height());
+        };
+        run(200ms + 3 * 350ms);
+        QVERIFY(!m_session->loopEnded());
+        run(20s);
+        QVERIFY(m_session->loopEnded());
+        m_session->finish(Choice::image);
+        QCOMPARE(pixelDifference(m_outputsHolder->clipboardPicture(), truth()), QString());
+        m_injectorHolder->onStep = {};
+    }
+
+    void stopsAtTheRowLimit() {
+        const SyntheticPage tall({.width = 64, .contentHeight = 32000, .seed = 9});
+        m_capture = std::make_unique<PageCapture>(tall);
+        m_injectorHolder->onStep = [this](int clicks) { m_capture->scrollBy(clicks * 200, 480); };
+        m_session = std::make_unique<ScrollCaptureSession>(
+            QGuiApplication::primaryScreen(), QRect(0, 0, 64, 480), [this] { ++m_ends; },
+            services());
+        m_session->start();
+        run(200s);
+        QVERIFY(m_session->loopEnded());
+        QCOMPARE(label(), ScrollTexts::rowLimit());
+        const int height = m_session->stitcher().totalHeight();
+        QVERIFY(height >= Stitcher::maxHeight);
+        QVERIFY(height < Stitcher::maxHeight + 480);
+        const qsizetype captures = m_capture->rects.size();
+        run(5s);
+        QCOMPARE(m_capture->rects.size(), captures);
+    }
+
+    void laterFailedFramesAreSkipped() {
+        makeSession(false);
+        run(250ms);
+        m_capture->failRects = true;
+        run(3 * 120ms);
+        QCOMPARE(m_capture->rects.size(), 4); // same cadence
+        QVERIFY(!m_session->loopEnded());
+        m_capture->failRects = false;
+        m_capture->scrollBy(100, area.height());
+        run(120ms);
+        QCOMPARE(m_session->stitcher().totalHeight(), 580);
+    }
+
+    void escapeBeforePreparationEndsAtOnce() {
+        makeSession();
+        press(VirtualKey::escape); // the loop has not even started
+        QCOMPARE(m_ends, 1);
+        QVERIFY(!m_session->hud());
+        QVERIFY(!m_session->border());
+        QVERIFY(m_keysHolder->held.isEmpty());
+        run(2s);
+        QVERIFY(m_capture->rects.isEmpty());
+        QVERIFY(m_session->loopEnded());
+        QVERIFY(m_outputsHolder->clipboardImage.isEmpty());
+        QVERIFY(m_outputsHolder->toasts.isEmpty());
+        QCOMPARE(m_capture->seriesEnded, 1);
+    }
+
+    void preparationFailureSaysSoAndEnds() {
+        m_capture = std::make_unique<PageCapture>(m_page);
+        m_capture->listError = true;
+        m_session = std::make_unique<ScrollCaptureSession>(
+            QGuiApplication::primaryScreen(), area, [this] { ++m_ends; },
+            services());
+        m_session->start();
+        run(1s);
+        QCOMPARE(m_outputsHolder->toasts, QStringList{ScrollTexts::couldNotStart()});
+        QCOMPARE(m_ends, 1);
+        QVERIFY(!m_session->hud());
+        QVERIFY(m_capture->rects.isEmpty());
+    }
+
+    void linkWithNothingCapturedUploadsNothing() {
+        makeSession();
+        m_capture->failRects = true;
+        run(1s);
+        QVERIFY(m_session->loopEnded()); // the first frame failed
+        QCOMPARE(label(), ScrollTexts::autoScrollStart());
+        press(VirtualKey::returnKey);
+        QCOMPARE(m_outputsHolder->toasts, QStringList{ScrollTexts::nothingCaptured()});
+        QVERIFY(m_outputsHolder->uploadedPngs.isEmpty());
+        QCOMPARE(m_ends, 1);
+    }
+
+    void returnTwiceUploadsOnce() {
+        makeSession();
+        run(250ms);
+        QVERIFY(m_keysHolder->press(VirtualKey::keypadEnter, 0));
+        QVERIFY(m_keysHolder->press(VirtualKey::returnKey, 0));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_ends, 1);
+        QCOMPARE(m_outputsHolder->uploadedPngs.size(), 1);
+        QCOMPARE(m_outputsHolder->uploadedSizes.first(), QSize(360, 480));
+        QCOMPARE(m_outputsHolder->clipboardText, QStringLiteral("https://img.example/i/abc.png"));
+        QCOMPARE(m_outputsHolder->toasts,
+                 (QStringList{QStringLiteral("Uploading…"),
+                              QStringLiteral("Link copied  ·  img.example/i/abc.png")}));
+    }
+
+    void panelButtonsChoose_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<int>("uploads");
+        QTest::newRow("Link") << QStringLiteral("Link ⏎") << false << 1;
+        QTest::newRow("Image") << QStringLiteral("Image Ctrl+C") << true << 0;
+        QTest::newRow("Esc") << QStringLiteral("Esc") << false << 0;
+    }
+
+    void panelButtonsChoose() {
+        QFETCH(QString, title);
+        QFETCH(bool, copied);
+        QFETCH(int, uploads);
+        makeSession();
+        run(250ms);
+        QAbstractButton* button = hudButton(m_session->hud(), title);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_ends, 1);
+        QVERIFY(!m_session->hud());
+        QCOMPARE(!m_outputsHolder->clipboardImage.isEmpty(), copied);
+        QCOMPARE(m_outputsHolder->uploadedPngs.size(), uploads);
+    }
+
+    void onlyCtrlCTakesTheImage() {
+        makeSession();
+        QVERIFY(!m_keysHolder->press(VirtualKey::c, 0));              // C alone goes to the page
+        QVERIFY(!m_keysHolder->press(VirtualKey::c, CarbonModifier::shift));
+        press(VirtualKey::c, CarbonModifier::command | CarbonModifier::option |
+                                 CarbonModifier::control);
+        QCOMPARE(m_ends, 1);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestScrollSession test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_scroll_session.moc"

@@ -1,11 +1,15 @@
 #include "platform/x11/X11ScreenCapture.h"
 
 #include "platform/LargeImage.h"
+#include "platform/x11/OwnWindowCover.h"
 #include "platform/x11/ScreenMatching.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -14,19 +18,19 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <optional>
-#include <cstring>
+#include <unordered_set>
 #include <variant>
 
 namespace {
 
 QString coreErrorName(int code) {
     static const char* const names[] = {
-        nullptr,        "BadRequest", "BadValue",  "BadWindow",         "BadPixmap",
-        "BadAtom",      "BadCursor",  "BadFont",   "BadMatch",          "BadDrawable",
-        "BadAccess",    "BadAlloc",   "BadColor",  "BadGC",             "BadIDChoice",
-        "BadName",      "BadLength",  "BadImplementation"};
+        nullptr,     "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+        "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+        "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
     if (code > 0 && code < int(std::size(names)))
         return QString::fromLatin1(names[code]);
     return QStringLiteral("X error");
@@ -57,6 +61,17 @@ void copyOpaque(const uchar* source, QImage& image, int firstRow, int rows) {
     }
 }
 
+// Copies a Z-pixmap reply of `target`'s size into that part of `image`.
+void copyOpaqueInto(const uchar* source, QImage& image, const QRect& target) {
+    const auto* src = reinterpret_cast<const quint32*>(source);
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        auto* dst = reinterpret_cast<quint32*>(image.scanLine(y)) + target.left();
+        for (int x = 0; x < target.width(); ++x)
+            dst[x] = src[x] | 0xff000000u;
+        src += target.width();
+    }
+}
+
 ScreenCaptureError replyError(xcb_generic_error_t* error, const char* request) {
     if (!error)
         return failure(QStringLiteral("The connection to the X server was lost."));
@@ -73,6 +88,14 @@ struct X11ScreenCapture::Connection {
     xcb_screen_t* screen = nullptr;
     bool pixelFormatSupported = false;
     bool hasRandr15 = false;
+    bool hasComposite = false;
+    int screenNumber = 0;
+
+    // Whether this connection has every top-level window drawn into a pixmap
+    // of its own (see redirectTopLevels).
+    bool redirected = false;
+    xcb_atom_t managerSelection = XCB_ATOM_NONE;
+    xcb_atom_t rootPixmapAtom = XCB_ATOM_NONE;
 
     xcb_shm_seg_t segment = 0;
     void* segmentMemory = nullptr;
@@ -82,7 +105,6 @@ struct X11ScreenCapture::Connection {
     // with this one at reading every reply, which makes a whole-screen read
     // several times slower. Qt's serves where a second one is refused.
     Connection() {
-        int screenNumber = 0;
         connection = xcb_connect(nullptr, &screenNumber);
         ownConnection = !xcb_connection_has_error(connection);
         if (!ownConnection) {
@@ -98,9 +120,11 @@ struct X11ScreenCapture::Connection {
         screen = roots.data;
         pixelFormatSupported = checkPixelFormat();
         hasRandr15 = checkRandr();
+        hasComposite = checkComposite();
     }
 
     ~Connection() {
+        unredirectTopLevels();
         detachSegment();
         if (ownConnection)
             xcb_disconnect(connection);
@@ -126,8 +150,8 @@ struct X11ScreenCapture::Connection {
             for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
                  xcb_visualtype_next(&visual)) {
                 if (visual.data->visual_id == screen->root_visual)
-                    return visual.data->red_mask == 0xff0000 &&
-                           visual.data->green_mask == 0xff00 && visual.data->blue_mask == 0xff;
+                    return visual.data->red_mask == 0xff0000 && visual.data->green_mask == 0xff00 &&
+                           visual.data->blue_mask == 0xff;
             }
         }
         return false;
@@ -145,6 +169,61 @@ struct X11ScreenCapture::Connection {
                         (version->major_version == 1 && version->minor_version >= 5);
         free(version);
         return ok;
+    }
+
+    bool checkComposite() const {
+        const xcb_query_extension_reply_t* ext =
+            xcb_get_extension_data(connection, &xcb_composite_id);
+        if (!ext || !ext->present)
+            return false;
+        xcb_composite_query_version_reply_t* version = xcb_composite_query_version_reply(
+            connection, xcb_composite_query_version(connection, 0, 2), nullptr);
+        free(version);
+        return version != nullptr;
+    }
+
+    xcb_atom_t atom(const char* name) const {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    }
+
+    // Automatic redirection: the server keeps every top-level window's
+    // contents in a pixmap of its own, obscured parts included, and copies
+    // them to the screen itself, so nothing changes on screen. Several
+    // clients may ask for it; where a compositing manager has already
+    // redirected the windows for itself, this adds nothing.
+    void redirectTopLevels() {
+        if (!hasComposite || redirected)
+            return;
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_composite_redirect_subwindows_checked(
+                            connection, screen->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+        redirected = !error;
+        free(error);
+    }
+
+    void unredirectTopLevels() {
+        if (!redirected)
+            return;
+        xcb_composite_unredirect_subwindows(connection, screen->root,
+                                            XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        xcb_flush(connection);
+        redirected = false;
+    }
+
+    // A compositing manager owns this selection; it keeps the windows
+    // redirected, so their contents can be read apart from the screen.
+    bool compositingManagerRuns() {
+        if (managerSelection == XCB_ATOM_NONE)
+            managerSelection = atom(qPrintable(QStringLiteral("_NET_WM_CM_S%1").arg(screenNumber)));
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, managerSelection), nullptr);
+        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+        free(reply);
+        return owned;
     }
 
     void attachSegment(std::size_t size) {
@@ -284,10 +363,148 @@ struct X11ScreenCapture::Connection {
             xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
         if (!reply)
             return {};
-        const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply),
-                                               xcb_get_atom_name_name_length(reply));
+        const QString name =
+            QString::fromUtf8(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
         free(reply);
         return name;
+    }
+
+    struct TopLevel {
+        xcb_window_t id = XCB_WINDOW_NONE;
+        quint8 depth = 0;
+        // Inside the border, where the window's own coordinates start.
+        QPoint origin;
+    };
+
+    // The root's children as they are stacked now, bottom to top, mapped
+    // InputOutput windows only, each also as `stacked` sees it.
+    std::vector<TopLevel> stackedTopLevels(std::vector<StackedWindow>& stacked) {
+        std::vector<TopLevel> result;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+        if (!tree)
+            return result;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        // All questions first, then the answers: one round trip, not one
+        // per window.
+        std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
+        std::vector<xcb_get_geometry_cookie_t> geometries(count);
+        for (int i = 0; i < count; ++i) {
+            attributes[i] = xcb_get_window_attributes(connection, children[i]);
+            geometries[i] = xcb_get_geometry(connection, children[i]);
+        }
+        for (int i = 0; i < count; ++i) {
+            xcb_get_window_attributes_reply_t* attr =
+                xcb_get_window_attributes_reply(connection, attributes[i], nullptr);
+            xcb_get_geometry_reply_t* geo =
+                xcb_get_geometry_reply(connection, geometries[i], nullptr);
+            if (attr && geo && attr->map_state == XCB_MAP_STATE_VIEWABLE &&
+                attr->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+                const int border = geo->border_width;
+                result.push_back(
+                    {children[i], geo->depth, QPoint(geo->x + border, geo->y + border)});
+                stacked.push_back(
+                    {QRect(geo->x, geo->y, geo->width + 2 * border, geo->height + 2 * border),
+                     false});
+            }
+            free(attr);
+            free(geo);
+        }
+        free(tree);
+        return result;
+    }
+
+    // The root's child that holds `window`: the window itself unless a
+    // window manager has put it into a frame of its own.
+    xcb_window_t topLevelOf(xcb_window_t window) {
+        for (int depth = 0; depth < 8; ++depth) {
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+            if (!tree)
+                return XCB_WINDOW_NONE;
+            const xcb_window_t parent = tree->parent;
+            free(tree);
+            if (parent == screen->root || parent == XCB_WINDOW_NONE)
+                return window;
+            window = parent;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // Reads the root pixels `region` of `drawable`, whose origin lies at
+    // `origin` in root pixels, into `image`, which shows `area`.
+    bool readInto(xcb_drawable_t drawable, QPoint origin, const QRegion& region, const QRect& area,
+                  QImage& image) {
+        std::vector<std::pair<QRect, xcb_get_image_cookie_t>> pending;
+        for (const QRect& part : region) {
+            const QPoint at = part.topLeft() - origin;
+            pending.emplace_back(part,
+                                 xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
+                                               qint16(at.x()), qint16(at.y()),
+                                               quint16(part.width()), quint16(part.height()), ~0u));
+        }
+        bool ok = true;
+        for (const auto& [part, cookie] : pending) {
+            xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr);
+            if (reply && std::size_t(xcb_get_image_data_length(reply)) >=
+                             std::size_t(part.width()) * part.height() * 4)
+                copyOpaqueInto(xcb_get_image_data(reply), image, part.translated(-area.topLeft()));
+            else
+                ok = false;
+            free(reply);
+        }
+        return ok;
+    }
+
+    // The pixmap a desktop background setter leaves on the root window, if any.
+    xcb_pixmap_t rootBackground() {
+        if (rootPixmapAtom == XCB_ATOM_NONE)
+            rootPixmapAtom = atom("_XROOTPMAP_ID");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, screen->root, rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1),
+            nullptr);
+        xcb_pixmap_t pixmap = XCB_PIXMAP_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            pixmap = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(reply));
+        free(reply);
+        return pixmap;
+    }
+
+    // Replaces in `image` (the root pixels `area`) what the windows `own`
+    // show with what lies under them. Each top-level window's own contents
+    // are read, which holds the parts another window hides only while the
+    // windows are redirected (by this connection or by a compositing
+    // manager).
+    void leaveOut(const QRect& area, QImage& image, const std::vector<xcb_window_t>& own) {
+        std::vector<StackedWindow> stacked;
+        const std::vector<TopLevel> windows = stackedTopLevels(stacked);
+        std::unordered_set<xcb_window_t> listed;
+        for (const TopLevel& window : windows)
+            listed.insert(window.id);
+        std::unordered_set<xcb_window_t> ownTop;
+        for (const xcb_window_t window : own)
+            ownTop.insert(listed.count(window) ? window : topLevelOf(window));
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            stacked[i].own = ownTop.count(windows[i].id) > 0;
+        const OwnWindowCover cover = coverOwnWindows(stacked, area);
+        for (const OwnWindowCover::Fill& fill : cover.fills) {
+            const TopLevel& window = windows[fill.window];
+            // Only 32-bit pixels can be copied as they are.
+            if (window.depth == 24 || window.depth == 32)
+                readInto(window.id, window.origin, fill.region, area, image);
+        }
+        if (cover.background.isEmpty())
+            return;
+        const xcb_pixmap_t background = rootBackground();
+        if (background == XCB_PIXMAP_NONE ||
+            !readInto(background, QPoint(0, 0), cover.background, area, image)) {
+            // The server's plain root background.
+            QPainter painter(&image);
+            for (const QRect& part : cover.background)
+                painter.fillRect(part.translated(-area.topLeft()), Qt::black);
+        }
     }
 
     QRect rootRect() const {
@@ -308,7 +525,7 @@ const QScreen* screenShowing(const CaptureDisplay& display) {
 
 // The display with that id as the server lists it now, or why there is none.
 std::variant<CaptureDisplay, ScreenCaptureError> listedDisplay(const ScreenCaptureDisplays& listed,
-                                                                quint32 displayId) {
+                                                               quint32 displayId) {
     if (listed.error)
         return *listed.error;
     const auto display = std::find_if(listed.displays.begin(), listed.displays.end(),
@@ -330,17 +547,41 @@ X11ScreenCapture::X11ScreenCapture(Transport transport, std::chrono::millisecond
         m_x->ensureSegment();
 }
 
-X11ScreenCapture::~X11ScreenCapture() = default;
+X11ScreenCapture::~X11ScreenCapture() {
+    endCaptureSeries();
+}
 
-bool X11ScreenCapture::usesSharedMemory() const { return m_x->segmentMemory != nullptr; }
+void X11ScreenCapture::beginCaptureSeries() {
+    if (m_inSeries)
+        return;
+    m_inSeries = true;
+    m_releaseSegment.stop();
+    // Set up now, not in the first frame: the first use of a fresh segment
+    // is the slow one.
+    if (m_transport != Transport::getImage)
+        m_x->ensureSegment();
+    m_x->redirectTopLevels();
+}
+
+void X11ScreenCapture::endCaptureSeries() {
+    if (!m_inSeries)
+        return;
+    m_inSeries = false;
+    m_x->unredirectTopLevels();
+    if (m_transport == Transport::automatic)
+        m_x->detachSegment();
+}
+
+bool X11ScreenCapture::usesSharedMemory() const {
+    return m_x->segmentMemory != nullptr;
+}
 
 ScreenCaptureDisplays X11ScreenCapture::currentDisplays() const {
     ScreenCaptureDisplays result;
     if (m_x->hasRandr15) {
         xcb_generic_error_t* error = nullptr;
         xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
-            m_x->connection, xcb_randr_get_monitors(m_x->connection, m_x->screen->root, 1),
-            &error);
+            m_x->connection, xcb_randr_get_monitors(m_x->connection, m_x->screen->root, 1), &error);
         if (!reply) {
             result.error = xError(error, "RRGetMonitors");
             free(error);
@@ -377,7 +618,9 @@ ScreenCaptureDisplays X11ScreenCapture::currentDisplays() const {
     return result;
 }
 
-QCoro::Task<ScreenCaptureDisplays> X11ScreenCapture::displays() { co_return currentDisplays(); }
+QCoro::Task<ScreenCaptureDisplays> X11ScreenCapture::displays() {
+    co_return currentDisplays();
+}
 
 std::optional<quint32> X11ScreenCapture::displayIdFor(const QScreen& screen) const {
     const ScreenCaptureDisplays listed = currentDisplays();
@@ -394,7 +637,7 @@ ScreenCaptureResult X11ScreenCapture::captureRootRect(const QRect& rootRect) {
         return ScreenCaptureResult::failure(
             failure(QStringLiteral("The area to capture lies outside the screen.")));
     const bool shared = nextCaptureShares();
-    if (m_transport == Transport::automatic)
+    if (m_transport == Transport::automatic && !m_inSeries)
         m_releaseSegment.start();
     return m_x->capture(rect, shared);
 }
@@ -408,6 +651,8 @@ bool X11ScreenCapture::nextCaptureShares() const {
     case Transport::automatic:
         break;
     }
+    if (m_inSeries)
+        return true;
     // The release timer runs from the last capture for the linger time.
     return m_x->segmentMemory || m_releaseSegment.isActive();
 }
@@ -424,14 +669,55 @@ QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureDisplay(quint32 displa
     co_return result;
 }
 
-QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureRect(quint32 displayId,
-                                                               QRect pixelRect) {
+QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureRect(quint32 displayId, QRect pixelRect) {
     const auto found = listedDisplay(currentDisplays(), displayId);
     if (const auto* error = std::get_if<ScreenCaptureError>(&found))
         co_return ScreenCaptureResult::failure(*error);
     const QRect geometry = std::get<CaptureDisplay>(found).pixelGeometry;
     const QRect onDisplay = pixelRect.intersected(QRect(QPoint(0, 0), geometry.size()));
-    co_return captureRootRect(onDisplay.translated(geometry.topLeft()));
+    co_return captureRootRectBelowOwnWindows(onDisplay.translated(geometry.topLeft()));
+}
+
+ScreenCaptureResult X11ScreenCapture::captureRootRectBelowOwnWindows(const QRect& rootRect) {
+    ScreenCaptureResult result = captureRootRect(rootRect);
+    if (result.ok())
+        leaveOutOwnWindows(rootRect.intersected(m_x->rootRect()), result.image);
+    return result;
+}
+
+// Taking the panels off the screen for the instant of a capture (unmapping
+// them, or an empty shape) would make them flicker at the capture rate, and
+// without a compositor the screen under them is only right once the windows
+// below have repainted, which nothing can wait for. Reading the windows
+// below from their own contents leaves the screen alone: it costs nothing
+// while no own window is over the area, and a few small reads when one is.
+void X11ScreenCapture::leaveOutOwnWindows(const QRect& rootRect, QImage& image) {
+    std::vector<xcb_window_t> own;
+    bool over = false;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || !window->handle())
+            continue;
+        own.push_back(xcb_window_t(window->winId()));
+        // Qt's points to root pixels: each screen keeps its top-left corner
+        // in pixels and scales from there. A pixel more on each side makes up
+        // for rounding; it only ever sends a capture the careful way.
+        const QScreen* screen = window->screen();
+        const QPointF corner = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+        const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
+        const QRect frame = window->frameGeometry();
+        const QRect pixels = QRectF((QPointF(frame.topLeft()) - corner) * scale + corner,
+                                    QSizeF(frame.size()) * scale)
+                                 .toAlignedRect()
+                                 .adjusted(-1, -1, 1, 1);
+        over = over || pixels.intersects(rootRect);
+    }
+    if (!over)
+        return;
+    // Without redirection a window's hidden part is nowhere but on the screen,
+    // under the panel: nothing better than the screen can be had.
+    if (!m_x->redirected && !m_x->compositingManagerRuns())
+        return;
+    m_x->leaveOut(rootRect, image, own);
 }
 
 bool X11ScreenCapture::isAvailable() {

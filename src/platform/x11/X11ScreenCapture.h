@@ -16,7 +16,13 @@
 // over the connection once, and keeping it costs its size in memory for as
 // long as the tray program runs. So a capture on its own is read with
 // GetImage, and a capture that follows another within the linger time sets a
-// segment up, which goes again after that long without a capture.
+// segment up, which goes again after that long without a capture. A capture
+// series keeps its segment from beginning to end instead.
+//
+// X has no way to leave a client's windows out of a capture. A rectangle
+// capture over one of this program's windows reads what lies under it from
+// the windows below, which hold it only while they are redirected (Composite):
+// a series redirects them for its length. See leaveOutOwnWindows().
 class X11ScreenCapture final : public ScreenCapture {
     Q_OBJECT
 public:
@@ -47,6 +53,10 @@ public:
     std::optional<quint32> displayIdFor(const QScreen& screen) const override;
     QCoro::Task<ScreenCaptureResult> captureDisplay(quint32 displayId, QSize pixelSize) override;
     QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) override;
+    // Begin before this program's panels over the area are shown: windows
+    // redirected from then on start with what the screen showed.
+    void beginCaptureSeries() override;
+    void endCaptureSeries() override;
 
     // The displays as the server reports them now.
     ScreenCaptureDisplays currentDisplays() const;
@@ -54,12 +64,16 @@ public:
     ScreenCaptureResult captureRootRect(const QRect& rootRect);
     // Whether a shared segment is set up now, ready for the next capture.
     bool usesSharedMemory() const;
+    // Any part of the root window with this program's windows left out.
+    ScreenCaptureResult captureRootRectBelowOwnWindows(const QRect& rootRect);
 
 private:
     bool nextCaptureShares() const;
+    void leaveOutOwnWindows(const QRect& rootRect, QImage& image);
 
     struct Connection;
     std::unique_ptr<Connection> m_x;
     Transport m_transport;
     QTimer m_releaseSegment;
+    bool m_inSeries = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeScreenCapture.h"
+#include "platform/fake/FakeScrollInjector.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,6 +10,7 @@
 #ifdef TAVIK_HAVE_X11
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11ScreenCapture.h"
+#include "platform/x11/X11ScrollInjector.h"
 #endif
 
 std::optional<PlatformKind> choosePlatform(const QString& override, bool x11Available,
@@ -46,7 +48,8 @@ PlatformServices fakeServices() {
                              screen->geometry().size()},
                             image);
     }
-    return {PlatformKind::fake, std::move(capture), std::make_unique<FakeHotKeys>()};
+    return {PlatformKind::fake, std::move(capture), std::make_unique<FakeHotKeys>(),
+            std::make_unique<FakeScrollInjector>()};
 }
 
 } // namespace
@@ -59,7 +62,8 @@ std::optional<PlatformServices> loadPlatform(QString* error) {
 #ifdef TAVIK_HAVE_X11
     if (*kind == PlatformKind::x11)
         return PlatformServices{PlatformKind::x11, std::make_unique<X11ScreenCapture>(),
-                                std::make_unique<X11HotKeys>()};
+                                std::make_unique<X11HotKeys>(),
+                                std::make_unique<X11ScrollInjector>()};
 #endif
     return fakeServices();
 }

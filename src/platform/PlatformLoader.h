@@ -2,6 +2,7 @@
 
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
+#include "platform/ScrollInjector.h"
 
 #include <QString>
 
@@ -20,6 +21,7 @@ struct PlatformServices {
     PlatformKind kind = PlatformKind::fake;
     std::unique_ptr<ScreenCapture> screenCapture;
     std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<ScrollInjector> scrollInjector;
 };
 
 // The back-ends of this session, chosen as above; needs the application

@@ -210,7 +210,7 @@ bool X11ScrollInjector::begin() {
     const bool made = c.inputOpcode != 0 && removeStaleMasters(c.connection) &&
                       addMaster(c.connection) && (c.master = findMaster(c.connection)) != 0;
     // XTEST core events from this connection now come from the new master's
-    // XTEST slave, and so does the pointer a warp without a device would move.
+    // XTEST slave.
     if (!made ||
         !succeeded(c.connection,
                    xcb_input_xi_set_client_pointer_checked(c.connection, XCB_NONE, c.master)) ||

@@ -11,12 +11,12 @@
 #include "capture/CaptureController.h"
 #include "capture/Desktop.h"
 #include "capture/ScreenRecordingDenied.h"
-#include "capture/UnavailableScrollingCapture.h"
 #include "editor/DesktopEditorOutputs.h"
 #include "platform/Clock.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "platform/SyslogSystemLog.h"
+#include "scroll/ScrollCaptureSession.h"
 #include "shortcuts/ShortcutSettings.h"
 #include "upload/Uploader.h"
 
@@ -99,10 +99,11 @@ int main(int argc, char** argv) {
 
     QtDesktop desktop;
     CaptureFailureReactions reactions{showCaptureAlert, handleScreenRecordingDenied};
-    CaptureController controller(
-        ScreenCapture::shared(), desktop, SystemClock::shared(), reactions,
-        UnavailableScrollingCapture::factory(
-            [](const QString& message, QScreen* screen) { showToast(message, screen); }));
+    const ScrollCaptureServices scrolling{ScreenCapture::shared(), *platform->scrollInjector,
+                                          HotKeys::shared(), SystemClock::shared(),
+                                          editorOutputs()};
+    CaptureController controller(ScreenCapture::shared(), desktop, SystemClock::shared(),
+                                 reactions, ScrollCaptureSession::factory(scrolling));
     CaptureController::installShared(&controller);
     controller.setEditorOutputs(&editorOutputs());
 

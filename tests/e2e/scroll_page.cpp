@@ -1,0 +1,148 @@
+// A page longer than its window, for the scrolling capture's end-to-end test:
+// a sticky header over sections of equal height, scrolled by a fixed number
+// of rows per wheel click. It writes its whole rendering (the header once,
+// then every row of the page) to the truth file, and its scroll position to
+// the status file whenever it changes, so a test can tell where it is.
+//
+// tavik-test-scroll-page --window WxH+X+Y --truth FILE --status FILE
+//                        [--rows-per-click N] [--sections N]
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace {
+
+constexpr int headerRows = 61;
+constexpr int sectionRows = 240;
+
+// One section: a title bar, then lines of word-like marks; each section has
+// its own words but the same height and layout, as cards in a feed do.
+void drawSection(QPainter& p, int index, int top, int width) {
+    QRandomGenerator random(quint32(index) * 7919u + 17u);
+    p.fillRect(0, top, width, sectionRows, QColor(250, 250, 248));
+    p.fillRect(12, top + 10, width - 24, 28, QColor(60, 90, 160));
+    for (int line = 0; line < 9; ++line) {
+        const int y = top + 52 + line * 20;
+        int x = 16;
+        while (x < width - 40) {
+            const int word = 8 + int(random.bounded(48));
+            const int shade = 40 + int(random.bounded(120));
+            p.fillRect(x, y, std::min(word, width - 24 - x), 11, QColor(shade, shade, shade + 20));
+            x += word + 7;
+        }
+    }
+    p.fillRect(0, top + sectionRows - 2, width, 2, QColor(210, 210, 214));
+}
+
+void drawHeader(QPainter& p, int width) {
+    p.fillRect(0, 0, width, headerRows, QColor(32, 36, 44));
+    p.fillRect(16, 18, 120, 24, QColor(240, 180, 40));
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(width - 90 - i * 70, 24, 50, 12, QColor(200, 204, 214));
+}
+
+class Page final : public QWidget {
+public:
+    Page(int sections, int rowsPerClick, QString statusPath)
+        : m_contentRows(sections * sectionRows), m_rowsPerClick(rowsPerClick),
+          m_statusPath(std::move(statusPath)) {
+        setWindowTitle(QStringLiteral("Tavik test page"));
+        setWindowFlag(Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    // The header once, then every row of the content.
+    QImage truth(int width) const {
+        QImage image(width, headerRows + m_contentRows, QImage::Format_RGB32);
+        QPainter p(&image);
+        drawHeader(p, width);
+        p.translate(0, headerRows);
+        drawContent(p, width, 0, m_contentRows);
+        return image;
+    }
+
+    void writeStatus() const {
+        QSaveFile file(m_statusPath);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray::number(m_scrollY) + ' ' + QByteArray::number(maxScroll()) + '\n');
+            file.commit();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.save();
+        p.translate(0, headerRows - m_scrollY);
+        drawContent(p, width(), m_scrollY, m_scrollY + height() - headerRows);
+        p.restore();
+        drawHeader(p, width());
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        const int clicks = -event->angleDelta().y() / 120;
+        const int target = std::clamp(m_scrollY + clicks * m_rowsPerClick, 0, maxScroll());
+        if (target != m_scrollY) {
+            m_scrollY = target;
+            repaint();
+            writeStatus();
+        }
+        event->accept();
+    }
+
+    void resizeEvent(QResizeEvent*) override { writeStatus(); }
+
+private:
+    int maxScroll() const { return std::max(0, m_contentRows - (height() - headerRows)); }
+
+    // Content rows [first, last) in content coordinates.
+    void drawContent(QPainter& p, int width, int first, int last) const {
+        for (int s = std::max(0, first / sectionRows); s * sectionRows < last; ++s)
+            drawSection(p, s, s * sectionRows, width);
+    }
+
+    int m_contentRows;
+    int m_rowsPerClick;
+    QString m_statusPath;
+    int m_scrollY = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption geometry(QStringLiteral("window"), QStringLiteral("WxH+X+Y"),
+                                      QStringLiteral("geometry"));
+    const QCommandLineOption truth(QStringLiteral("truth"), QStringLiteral("PNG"),
+                                   QStringLiteral("file"));
+    const QCommandLineOption status(QStringLiteral("status"), QStringLiteral("file"),
+                                    QStringLiteral("file"));
+    const QCommandLineOption rows(QStringLiteral("rows-per-click"), QStringLiteral("rows"),
+                                  QStringLiteral("n"), QStringLiteral("57"));
+    const QCommandLineOption sections(QStringLiteral("sections"), QStringLiteral("sections"),
+                                      QStringLiteral("n"), QStringLiteral("14"));
+    parser.addOptions({geometry, truth, status, rows, sections});
+    parser.process(app);
+
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)\\+(\\d+)\\+(\\d+)$"))
+            .match(parser.value(geometry));
+    if (!m.hasMatch() || !parser.isSet(truth) || !parser.isSet(status))
+        parser.showHelp(2);
+    Page page(parser.value(sections).toInt(), parser.value(rows).toInt(), parser.value(status));
+    const QRect rect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
+                     m.captured(2).toInt());
+    if (!page.truth(rect.width()).save(parser.value(truth)))
+        return 1;
+    page.setGeometry(rect);
+    page.show();
+    return app.exec();
+}

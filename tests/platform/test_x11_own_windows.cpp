@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
@@ -86,21 +87,28 @@ QImage captureRect(X11ScreenCapture& service, const QRect& rect) {
 
 class TestX11OwnWindows : public QObject {
     Q_OBJECT
+private:
+    qreal scale = 1.0;
+
 private Q_SLOTS:
     void initTestCase() {
-        // Root pixels are points here: the primary screen's corner is the origin.
-        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
+        // Root pixels are points times the scale from the origin, the primary
+        // screen's corner.
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().topLeft(), QPoint(0, 0));
+        scale = QGuiApplication::primaryScreen()->devicePixelRatio();
     }
 
     void aPanelOverTheAreaIsLeftOut_data() {
         QTest::addColumn<bool>("managed");
-        QTest::newRow("window of its own") << false;
-        QTest::newRow("window in a window manager's frame") << true;
+        QTest::addColumn<bool>("rounded");
+        QTest::newRow("window of its own") << false << false;
+        QTest::newRow("window in a window manager's frame") << true << false;
+        QTest::newRow("panel cut to a rounded shape") << false << true;
     }
     void aPanelOverTheAreaIsLeftOut() {
         QFETCH(bool, managed);
-        const QImage below = pattern(QSize(520, 360));
+        QFETCH(bool, rounded);
+        const QImage below = pattern(QSize(1000, 360));
         ForeignX11Window foreign(below, QPoint(140, 120), !managed);
         if (managed)
             QTRY_VERIFY(foreign.isReparented());
@@ -112,13 +120,18 @@ private Q_SLOTS:
 
         service.beginCaptureSeries();
         Panel panel;
-        panel.setGeometry(QRect(shown.topLeft() + QPoint(60, 150), QSize(420, 44)));
+        panel.setGeometry(QRect(((shown.topLeft() + QPoint(60, 150)) / scale), QSize(420, 44)));
+        if (rounded) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(0, 0, 420, 44), 10, 10);
+            panel.setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         const QRect area = shown.adjusted(10, 10, -10, -10);
         // The panel is really on the screen over the area.
-        QTRY_COMPARE(service.captureRootRect(QRect(panel.geometry().center(), QSize(1, 1)))
-                         .image.pixel(0, 0),
+        const QPoint centre = (QPointF(panel.geometry().center()) * scale).toPoint();
+        QTRY_COMPARE(service.captureRootRect(QRect(centre, QSize(1, 1))).image.pixel(0, 0),
                      Panel::colour);
 
         for (int frame = 0; frame < 2; ++frame)
@@ -136,7 +149,7 @@ private Q_SLOTS:
                      QString());
         service.beginCaptureSeries();
         Panel panel;
-        panel.setGeometry(20, 30, 420, 44);
+        panel.setGeometry(10, 10, 420, 44);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         const QRect area(650, 480, 500, 300);

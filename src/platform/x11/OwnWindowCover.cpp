@@ -5,11 +5,11 @@ OwnWindowCover coverOwnWindows(const std::vector<StackedWindow>& bottomToTop, co
     QRegion above;   // everything stacked over the window at hand
     QRegion pending; // own pixels still waiting for a window below them
     for (int i = int(bottomToTop.size()) - 1; i >= 0; --i) {
-        const QRect rect = bottomToTop[i].rect.intersected(area);
+        const QRegion rect = bottomToTop[i].drawn().intersected(area);
         if (rect.isEmpty())
             continue;
         if (bottomToTop[i].own) {
-            pending += QRegion(rect).subtracted(above);
+            pending += rect.subtracted(above);
         } else {
             const QRegion part = pending.intersected(rect);
             if (!part.isEmpty()) {

@@ -10,6 +10,11 @@
 struct StackedWindow {
     QRect rect;
     bool own = false;
+    // The part of `rect` it draws, in root pixels, where it is cut to a shape;
+    // empty for all of it.
+    QRegion shape;
+
+    QRegion drawn() const { return shape.isEmpty() ? QRegion(rect) : shape.intersected(rect); }
 };
 
 // Where the pixels under this program's own windows come from.

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
@@ -71,6 +72,14 @@ void copyOpaqueInto(const uchar* source, QImage& image, const QRect& target) {
         src += target.width();
     }
 }
+
+// One of this program's top-level windows.
+struct OwnWindow {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    // What it draws, in its own pixels, where Qt cuts it to a shape; empty
+    // for all of it (and its frame, if it has one).
+    QRegion mask;
+};
 
 ScreenCaptureError replyError(xcb_generic_error_t* error, const char* request) {
     if (!error)
@@ -406,7 +415,7 @@ struct X11ScreenCapture::Connection {
                     {children[i], geo->depth, QPoint(geo->x + border, geo->y + border)});
                 stacked.push_back(
                     {QRect(geo->x, geo->y, geo->width + 2 * border, geo->height + 2 * border),
-                     false});
+                     false, QRegion()});
             }
             free(attr);
             free(geo);
@@ -477,17 +486,25 @@ struct X11ScreenCapture::Connection {
     // are read, which holds the parts another window hides only while the
     // windows are redirected (by this connection or by a compositing
     // manager).
-    void leaveOut(const QRect& area, QImage& image, const std::vector<xcb_window_t>& own) {
+    void leaveOut(const QRect& area, QImage& image, const std::vector<OwnWindow>& own) {
         std::vector<StackedWindow> stacked;
         const std::vector<TopLevel> windows = stackedTopLevels(stacked);
         std::unordered_set<xcb_window_t> listed;
         for (const TopLevel& window : windows)
             listed.insert(window.id);
-        std::unordered_set<xcb_window_t> ownTop;
-        for (const xcb_window_t window : own)
-            ownTop.insert(listed.count(window) ? window : topLevelOf(window));
-        for (std::size_t i = 0; i < windows.size(); ++i)
-            stacked[i].own = ownTop.count(windows[i].id) > 0;
+        std::unordered_map<xcb_window_t, QRegion> ownTop; // with its mask
+        for (const OwnWindow& window : own) {
+            if (listed.count(window.id))
+                ownTop[window.id] = window.mask;
+            else // in a window manager's frame, which draws around it
+                ownTop[topLevelOf(window.id)] = QRegion();
+        }
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const auto found = ownTop.find(windows[i].id);
+            stacked[i].own = found != ownTop.end();
+            if (stacked[i].own)
+                stacked[i].shape = found->second.translated(windows[i].origin);
+        }
         const OwnWindowCover cover = coverOwnWindows(stacked, area);
         for (const OwnWindowCover::Fill& fill : cover.fills) {
             const TopLevel& window = windows[fill.window];
@@ -692,24 +709,31 @@ ScreenCaptureResult X11ScreenCapture::captureRootRectBelowOwnWindows(const QRect
 // below from their own contents leaves the screen alone: it costs nothing
 // while no own window is over the area, and a few small reads when one is.
 void X11ScreenCapture::leaveOutOwnWindows(const QRect& rootRect, QImage& image) {
-    std::vector<xcb_window_t> own;
+    std::vector<OwnWindow> own;
     bool over = false;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || !window->handle())
             continue;
-        own.push_back(xcb_window_t(window->winId()));
         // Qt's points to root pixels: each screen keeps its top-left corner
-        // in pixels and scales from there. A pixel more on each side makes up
-        // for rounding; it only ever sends a capture the careful way.
+        // in pixels and scales from there; a part pixel counts as covered.
         const QScreen* screen = window->screen();
         const QPointF corner = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
         const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
         const QRect frame = window->frameGeometry();
         const QRect pixels = QRectF((QPointF(frame.topLeft()) - corner) * scale + corner,
                                     QSizeF(frame.size()) * scale)
-                                 .toAlignedRect()
-                                 .adjusted(-1, -1, 1, 1);
-        over = over || pixels.intersects(rootRect);
+                                 .toAlignedRect();
+        // The frame around the area is cut to a ring: only what a window
+        // draws counts, or every frame would take the careful way.
+        QRegion mask;
+        if (frame == window->geometry()) {
+            for (const QRect& part : window->mask())
+                mask += QRectF(QPointF(part.topLeft()) * scale, QSizeF(part.size()) * scale)
+                            .toAlignedRect();
+        }
+        own.push_back({xcb_window_t(window->winId()), mask});
+        over = over || (mask.isEmpty() ? pixels.intersects(rootRect)
+                                       : mask.translated(pixels.topLeft()).intersects(rootRect));
     }
     if (!over)
         return;

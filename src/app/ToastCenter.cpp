@@ -59,13 +59,10 @@ protected:
         setMask(QRegion(shape.toFillPolygon().toPolygon()));
     }
 
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kBackground);
-        p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    }
+    // The mask gives the surface its rounded shape. An antialiased edge would
+    // leave half-transparent pixels inside the mask, and without a compositor
+    // those show near black along the corners.
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kBackground); }
 };
 
 QScreen* targetScreen(QScreen* given) {

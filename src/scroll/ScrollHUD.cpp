@@ -131,10 +131,12 @@ void ScrollHUD::resizeEvent(QResizeEvent*) {
 
 void ScrollHUD::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The mask gives the surface its rounded shape. An antialiased edge
+    // would leave half-transparent pixels inside the mask, and those show
+    // near black without a compositor.
+    p.fillRect(rect(), kBackground);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(kBackground);
-    p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     // The toolbar's buttons have no fill of their own; the link button, the
     // default choice, stands on the accent colour drawn beneath it.
     p.setBrush(accentColor());

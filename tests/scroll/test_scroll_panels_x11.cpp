@@ -56,9 +56,8 @@ void xdotool(const QStringList& args) {
     QTest::qWait(80); // let the events the X server queued arrive
 }
 
-void clickAt(QPoint p, int button = 1) {
-    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click",
-             QString::number(button)});
+void clickAt(QPoint p) {
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
 }
 
 // The screen as the X server shows it, read by another program.
@@ -128,7 +127,7 @@ private Q_SLOTS:
 
         clickAt(onRing);
         QTRY_COMPARE(m_page->presses, QList<QPoint>{onRing});
-        clickAt(onRing, 5); // a turn of the wheel down
+        xdotool({"click", "5"}); // a turn of the wheel down, where the pointer is
         QTRY_COMPARE(m_page->wheelTurns, 1);
     }
 
@@ -164,16 +163,23 @@ private Q_SLOTS:
                 const QRgb c = shot.pixel(p);
                 QVERIFY2(qGray(c) < 60, qPrintable(describe(c)));
             }
-            // Nothing around the rounded corner is darker than the surface:
-            // no black fringe where the mask and the rounded shape disagree.
-            for (int y = g.top(); y < g.top() + 12; ++y)
-                for (int x = g.left(); x < g.left() + 12; ++x) {
-                    const QRgb c = shot.pixel(x, y);
-                    QVERIFY2(isPage(c) || qGray(c) >= 15, qPrintable(QStringLiteral("%1 at %2,%3")
-                                                                         .arg(describe(c))
-                                                                         .arg(x - g.left())
-                                                                         .arg(y - g.top())));
-                }
+            // Each corner shows the page or the surface, nothing between: no
+            // dark fringe of half-painted pixels along the rounded edge, which
+            // without a compositor would show black.
+            const QRgb surface = shot.pixel(g.left() + 2, g.center().y());
+            for (QPoint corner :
+                 {g.topLeft(), QPoint(g.right() - 11, g.top()), QPoint(g.left(), g.bottom() - 11),
+                  g.bottomRight() - QPoint(11, 11)})
+                for (int y = corner.y(); y < corner.y() + 12; ++y)
+                    for (int x = corner.x(); x < corner.x() + 12; ++x) {
+                        const QRgb c = shot.pixel(x, y);
+                        QVERIFY2(isPage(c) || c == surface,
+                                 qPrintable(QStringLiteral("%1 at %2,%3 of %4")
+                                                .arg(describe(c))
+                                                .arg(x - g.left())
+                                                .arg(y - g.top())
+                                                .arg(panel->metaObject()->className())));
+                    }
         }
     }
 

@@ -129,6 +129,12 @@ private Q_SLOTS:
         QTRY_COMPARE(m_page->presses, QList<QPoint>{onRing});
         xdotool({"click", "5"}); // a turn of the wheel down, where the pointer is
         QTRY_COMPARE(m_page->wheelTurns, 1);
+
+        // The window manager raised the clicked page; the frame stays above it.
+        QTest::qWait(100);
+        const QImage after = screenshot();
+        QVERIFY2(!isPage(after.pixel(onRing)), qPrintable(describe(after.pixel(onRing))));
+        QVERIFY(isPage(after.pixel(area.center())));
     }
 
     void roundedCornersShowWhatIsBelow() {

@@ -90,8 +90,8 @@ QImage pagePattern(QSize size) {
 class Series final {
 public:
     explicit Series(int scale)
-        : area(QPoint(40, 40), QSize(1200, 800) * scale),
-          m_below(pagePattern(area.size()), area.topLeft(), true) {
+        : area(QPoint(40, 40), QSize(1200, 800) * scale), m_page(pagePattern(area.size())),
+          m_below(m_page, area.topLeft(), true) {
         // The page's window first, then the series, then the panel: the
         // order the capture session keeps.
         settle();
@@ -113,6 +113,23 @@ public:
 
     ScreenCaptureResult frame() { return QCoro::waitFor(m_capture.captureRect(m_id, area)); }
 
+    // Why the scene is not what is measured, if it is not: the panel must be
+    // on the screen where asked, and never in a frame.
+    QString fault(bool panelOver) {
+        const QRect onScreen(m_panel.position(), m_panel.size()); // points are pixels here
+        if (onScreen.intersects(area) != panelOver)
+            return QStringLiteral("panel not where asked");
+        const QRect centre(onScreen.center(), QSize(1, 1));
+        if (m_capture.captureRootRect(centre).image.pixel(0, 0) != qRgb(255, 0, 255))
+            return QStringLiteral("panel not on the screen");
+        const ScreenCaptureResult taken = frame();
+        if (!taken.ok())
+            return taken.error->text;
+        if (taken.image != m_page)
+            return QStringLiteral("the frame is not the page under the panel");
+        return {};
+    }
+
     const QRect area;
 
 private:
@@ -125,6 +142,7 @@ private:
         }
     }
 
+    QImage m_page;
     ForeignX11Window m_below;
     X11ScreenCapture m_capture;
     Panel m_panel;
@@ -142,6 +160,10 @@ void seriesFrame(benchmark::State& state, Frame kind) {
     }
     Series series(scale);
     series.movePanel(kind != Frame::alone);
+    if (const QString fault = series.fault(kind != Frame::alone); !fault.isEmpty()) {
+        state.SkipWithError(qPrintable(fault));
+        return;
+    }
     Stitcher stitcher;
     for (auto _ : state) {
         ScreenCaptureResult result = series.frame();
@@ -162,11 +184,16 @@ void seriesFrame(benchmark::State& state, Frame kind) {
 // Prints the runs as usual and keeps their times for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred) {
+                // Without the "/min_time:..." the registration adds.
+                const std::string name = run.benchmark_name();
+                times[name.substr(0, name.find("/min_time"))] = run.GetAdjustedRealTime();
+            }
         }
     }
     void printRatios() const {

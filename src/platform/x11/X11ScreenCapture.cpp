@@ -404,10 +404,17 @@ struct X11ScreenCapture::Connection {
             geometries[i] = xcb_get_geometry(connection, children[i]);
         }
         for (int i = 0; i < count; ++i) {
+            // A window may go between the questions (a menu closing); its
+            // error is taken here, or it would pile up among the events no one
+            // reads on this connection.
+            xcb_generic_error_t* gone = nullptr;
             xcb_get_window_attributes_reply_t* attr =
-                xcb_get_window_attributes_reply(connection, attributes[i], nullptr);
+                xcb_get_window_attributes_reply(connection, attributes[i], &gone);
+            free(gone);
+            gone = nullptr;
             xcb_get_geometry_reply_t* geo =
-                xcb_get_geometry_reply(connection, geometries[i], nullptr);
+                xcb_get_geometry_reply(connection, geometries[i], &gone);
+            free(gone);
             if (attr && geo && attr->map_state == XCB_MAP_STATE_VIEWABLE &&
                 attr->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
                 const int border = geo->border_width;
@@ -428,8 +435,10 @@ struct X11ScreenCapture::Connection {
     // window manager has put it into a frame of its own.
     xcb_window_t topLevelOf(xcb_window_t window) {
         for (int depth = 0; depth < 8; ++depth) {
+            xcb_generic_error_t* gone = nullptr;
             xcb_query_tree_reply_t* tree =
-                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &gone);
+            free(gone);
             if (!tree)
                 return XCB_WINDOW_NONE;
             const xcb_window_t parent = tree->parent;
@@ -455,7 +464,9 @@ struct X11ScreenCapture::Connection {
         }
         bool ok = true;
         for (const auto& [part, cookie] : pending) {
-            xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr);
+            xcb_generic_error_t* error = nullptr;
+            xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, &error);
+            free(error);
             if (reply && std::size_t(xcb_get_image_data_length(reply)) >=
                              std::size_t(part.width()) * part.height() * 4)
                 copyOpaqueInto(xcb_get_image_data(reply), image, part.translated(-area.topLeft()));
@@ -737,8 +748,8 @@ void X11ScreenCapture::leaveOutOwnWindows(const QRect& rootRect, QImage& image) 
     }
     if (!over)
         return;
-    // Without redirection a window's hidden part is nowhere but on the screen,
-    // under the panel: nothing better than the screen can be had.
+    // Without redirection a window's hidden part is kept nowhere (Xvfb reads
+    // it back black): nothing better than the screen can be had.
     if (!m_x->redirected && !m_x->compositingManagerRuns())
         return;
     m_x->leaveOut(rootRect, image, own);

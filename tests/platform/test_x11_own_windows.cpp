@@ -114,9 +114,9 @@ private Q_SLOTS:
             QTRY_VERIFY(foreign.isReparented());
         X11ScreenCapture service;
         // The window's pixels on the screen, where the window manager put it.
-        QRect shown;
-        QTRY_VERIFY((shown = foreign.rootRect()).isValid() &&
-                    differenceOf(service.captureRootRect(shown).image, below).isEmpty());
+        QTRY_COMPARE(differenceOf(service.captureRootRect(foreign.rootRect()).image, below),
+                     QString());
+        const QRect shown = foreign.rootRect();
 
         service.beginCaptureSeries();
         Panel panel;

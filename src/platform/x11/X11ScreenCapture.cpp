@@ -201,9 +201,11 @@ struct X11ScreenCapture::Connection {
 
     // Automatic redirection: the server keeps every top-level window's
     // contents in a pixmap of its own, obscured parts included, and copies
-    // them to the screen itself, so nothing changes on screen. Several
+    // them to the screen itself, so nothing changes on screen. It costs the
+    // server a pixmap the size of each mapped top-level window, and each
+    // window repaints once when it starts and once when it ends. Several
     // clients may ask for it; where a compositing manager has already
-    // redirected the windows for itself, this adds nothing.
+    // redirected the windows for itself (picom, say), this adds nothing.
     void redirectTopLevels() {
         if (!hasComposite || redirected)
             return;

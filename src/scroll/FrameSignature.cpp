@@ -85,17 +85,72 @@ double meanDifference(const uchar* a, const uchar* b, qsizetype count) {
     return double(ByteKernels::sumAbsDiff(a, b, count)) / double(count);
 }
 
-// Rows [first, last) of the current frame compared at `shift`: those between the
-// bands whose counterpart `shift` rows down lies between them too, widened into
-// the bottom band and then the top band up to `minOverlap` rows.
-std::pair<int, int> comparedRows(int top, int bottom, int rows, int shift, int minOverlap) {
-    int first = top;
-    int last = std::max(rows - bottom - shift, first);
-    if (last - first < minOverlap)
-        last = std::min(rows - shift, first + minOverlap);
-    if (last - first < minOverlap)
-        first = std::max(0, last - minOverlap);
-    return {first, last};
+// Rows of the current frame compared at `shift`, each against the previous
+// frame's row `shift` further down: first the rows between the bands whose
+// counterpart lies between them too. When those are fewer than `minOverlap`,
+// rows where only one side is in a band are added, nearest first: page rows
+// against the bottom band, then top band rows against page rows. A band row is
+// never compared with a band row, where a header could match a footer. An empty
+// answer means the shift leaves too little to compare.
+struct ComparedRows {
+    // Two ranges [first, last) of current-frame rows.
+    int first[2] = {0, 0};
+    int last[2] = {0, 0};
+    int count() const { return last[0] - first[0] + last[1] - first[1]; }
+};
+
+ComparedRows comparedRows(int top, int bottom, int rows, int shift, int minOverlap) {
+    ComparedRows compared;
+    const int contentEnd = rows - bottom;
+    // Page rows of the current frame, their counterpart on the page or in the
+    // bottom band.
+    compared.first[0] = compared.last[0] = top;
+    const int available = std::max(std::min(contentEnd, rows - shift), top);
+    compared.last[0] = std::min(available, std::max(contentEnd - shift, top + minOverlap));
+    if (compared.count() >= minOverlap)
+        return compared;
+    // Top band rows whose counterpart is a page row, from the band's last row up.
+    const int end = std::clamp(contentEnd - shift, 0, top);
+    const int begin = std::max({0, top - shift, end - (minOverlap - compared.count())});
+    compared.first[1] = begin;
+    compared.last[1] = std::max(end, begin);
+    if (compared.count() < minOverlap)
+        return {};
+    return compared;
+}
+
+quint64 comparedDifference(const uchar* previous, const uchar* current, int shift,
+                           const ComparedRows& compared) {
+    quint64 sum = 0;
+    for (int k = 0; k < 2; ++k)
+        if (compared.last[k] > compared.first[k])
+            sum += ByteKernels::sumAbsDiff(previous + qsizetype(compared.first[k] + shift) * S,
+                                           current + qsizetype(compared.first[k]) * S,
+                                           qsizetype(compared.last[k] - compared.first[k]) * S);
+    return sum;
+}
+
+// Coarse rows of `signature` made from its full rows `offset` rows lower than
+// the stored ones (the last stored row has no such row: n - 1 rows).
+QByteArray lowerCoarseRows(const FrameSignature& signature, int n, int offset) {
+    const int rows = signature.rows();
+    QByteArray lower(qsizetype(std::max(n - 1, 0)) * S, '\0');
+    auto* out = reinterpret_cast<uchar*>(lower.data());
+    std::array<int, S> sum{};
+    for (int j = 0; j + 1 < n; ++j, out += S) {
+        const int begin = int(qint64(j) * rows / n) + offset;
+        const int end = std::min(int(qint64(j + 1) * rows / n) + offset, rows);
+        sum.fill(0);
+        for (int r = begin; r < end; ++r) {
+            const uchar* row = signature.row(r);
+            for (int c = 0; c < S; ++c)
+                sum[size_t(c)] += row[c];
+        }
+        const int count = std::max(end - begin, 1);
+        for (int c = 0; c < S; ++c)
+            out[c] = uchar((sum[size_t(c)] + count / 2) / count);
+    }
+    return lower;
 }
 
 // Whether two signature rows show the same picture: a mean difference below
@@ -172,10 +227,14 @@ int findShift(const FrameSignature& previous, const FrameSignature& current, Fix
     const int largestShift = rows - minOverlap;
     if (largestShift < 1)
         return 0;
-    // Every shift is tried on the coarse signature. On pages of repeated
-    // sections a neighbouring section can score better there than the true
-    // shift, whose rows straddle the coarse bands, so the best few estimates
-    // that lie apart go on to the full signature, not only the best one.
+    // Every shift is tried on the coarse signature, in two phases: the stored
+    // coarse rows, which see shifts of whole coarse rows, and coarse rows of the
+    // current frame made half a coarse row lower, which see the shifts half-way
+    // between. A true shift between two coarse rows would otherwise compare
+    // lines of text against boxes half off them and can lose to a wrong one.
+    // The best few estimates that lie apart go on to the full signature, not
+    // only the best one: on pages of repeated sections a neighbouring section
+    // can score best on the coarse rows.
     const int n = previous.coarseRows();
     std::vector<int> estimates;
     if (n > 4 && current.coarseRows() == n) {
@@ -187,20 +246,31 @@ int findShift(const FrameSignature& previous, const FrameSignature& current, Fix
         while (coarseEnd > coarseTop && qint64(coarseEnd) * rows / n > rows - bottom)
             --coarseEnd;
         const int coarseMinOverlap = n < 32 ? 4 : n / 8;
+        const int half = std::max(rows / n / 2, 1);
+        const QByteArray lower = lowerCoarseRows(current, n, half);
+        const auto* lowerRows = reinterpret_cast<const uchar*>(lower.constData());
+        // (score, estimated shift in frame rows)
         std::vector<std::pair<double, int>> scored;
+        auto score = [&](const uchar* currentCoarse, int coarseRows, int coarseBottom, int t,
+                         int estimate) {
+            const ComparedRows compared =
+                comparedRows(coarseTop, coarseBottom, coarseRows, t, coarseMinOverlap);
+            if (compared.count() == 0)
+                return;
+            const quint64 sum =
+                comparedDifference(previous.coarseRow(0), currentCoarse, t, compared);
+            scored.emplace_back(double(sum) / double(qsizetype(compared.count()) * S), estimate);
+        };
         for (int t = 1; t <= n - coarseMinOverlap; ++t) {
-            const auto [first, last] =
-                comparedRows(coarseTop, n - coarseEnd, n, t, coarseMinOverlap);
-            scored.emplace_back(meanDifference(previous.coarseRow(first + t),
-                                               current.coarseRow(first),
-                                               qsizetype(last - first) * S),
-                                t);
+            const int estimate = int(qint64(t) * rows / n);
+            score(current.coarseRow(0), n, n - coarseEnd, t, estimate);
+            // The lower rows reach `half` rows further down: one coarse row
+            // fewer, at the bottom, is clear of the band.
+            score(lowerRows, n - 1, n - coarseEnd, t, estimate - half);
         }
         // Ties keep the smaller shift first.
-        std::stable_sort(scored.begin(), scored.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [score, t] : scored) {
-            const int estimate = int(qint64(t) * rows / n);
+        std::sort(scored.begin(), scored.end());
+        for (const auto& [ignored, estimate] : scored) {
             const bool apart = std::all_of(estimates.begin(), estimates.end(), [&](int e) {
                 return std::abs(e - estimate) > 2 * fineWindow;
             });
@@ -225,9 +295,12 @@ int findShift(const FrameSignature& previous, const FrameSignature& current, Fix
     for (int s = 1; s <= largestShift; ++s) {
         if (!candidate[size_t(s)])
             continue;
-        const auto [first, last] = comparedRows(top, bottom, rows, s, minOverlap);
-        const double score = meanDifference(previous.row(first + s), current.row(first),
-                                            qsizetype(last - first) * S);
+        const ComparedRows compared = comparedRows(top, bottom, rows, s, minOverlap);
+        if (compared.count() == 0)
+            continue;
+        const double score =
+            double(comparedDifference(previous.row(0), current.row(0), s, compared)) /
+            double(qsizetype(compared.count()) * S);
         if (score < best) {
             best = score;
             bestShift = s;

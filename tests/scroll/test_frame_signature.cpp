@@ -60,6 +60,7 @@ private Q_SLOTS:
 
     void findsShiftPastFixedBands_data();
     void findsShiftPastFixedBands();
+    void findsShiftHalfwayBetweenCoarseRows();
     void fixedBandsOfTwoFrames_data();
     void fixedBandsOfTwoFrames();
     void headerRowsOnceTheShiftIsKnown_data();
@@ -378,8 +379,20 @@ void TestFrameSignature::findsShiftPastFixedBands() {
     options.contentHeight = 2 * frameHeight + 200;
     const SyntheticPage page(options);
     const FrameSignature before = makeSignature(page.frame(frameHeight, 100));
-    for (int shift : shifts)
-        QCOMPARE(findShift(before, makeSignature(page.frame(frameHeight, 100 + shift))), shift);
+    for (int shift : shifts) {
+        const int found = findShift(before, makeSignature(page.frame(frameHeight, 100 + shift)));
+        QVERIFY2(found == shift, qPrintable(QStringLiteral("%1 for %2").arg(found).arg(shift)));
+    }
+}
+
+void TestFrameSignature::findsShiftHalfwayBetweenCoarseRows() {
+    // 180 page rows between bands of 40 % of 300 rows, moved by 110 (27.5
+    // coarse rows): on the stored coarse rows, lines of text meet boxes half off
+    // them and three wrong shifts scored better; a page seen going wrong.
+    const SyntheticPage page(
+        {.width = 360, .contentHeight = 1093, .headerHeight = 70, .footerHeight = 50, .seed = 489});
+    QCOMPARE(findShift(makeSignature(page.frame(300, 540)), makeSignature(page.frame(300, 650))),
+             110);
 }
 
 void TestFrameSignature::fixedBandsOfTwoFrames_data() {

@@ -239,6 +239,8 @@ QCoro::Task<> ScrollCaptureSession::run() {
             const int px = m_stitcher.totalHeight() / 2;
             if (outcome.kept) {
                 m_planner.moved(m_clicksSinceKept, outcome.shift);
+                const FixedBands bands = m_stitcher.lastBands();
+                m_planner.setFixedRows(bands.top + bands.bottom);
                 m_clicksSinceKept = 0;
                 stillFrames = 0;
                 setLabel(m_autoScroll ? ScrollTexts::autoScrolling(px)

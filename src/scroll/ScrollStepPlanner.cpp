@@ -13,7 +13,12 @@ int ScrollStepPlanner::nextClicks() const {
     // Rounded down, so a step stays at or under 60 % of the area and well
     // inside the 80 % limit; one click is the least a wheel can do, even where
     // a single click goes further.
-    return std::max(1, int(std::floor(m_areaRows * targetShare / m_rowsPerClick)));
+    const int scrolling = m_areaRows - m_fixedRows;
+    return std::max(1, int(std::floor(scrolling * targetShare / m_rowsPerClick)));
+}
+
+void ScrollStepPlanner::setFixedRows(int rows) {
+    m_fixedRows = std::clamp(rows, 0, m_areaRows);
 }
 
 void ScrollStepPlanner::moved(int clicks, int rows) {

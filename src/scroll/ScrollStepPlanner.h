@@ -4,8 +4,9 @@
 // toolkit by its own distance (a few text lines in Qt, a share of the page in
 // GTK, whatever the browser likes), and X11 has no wheel event in pixels, so
 // the distance of a click is learnt from the shifts the matcher measures. A
-// step aims at 60 % of the area's height and never goes beyond 80 %: the
-// overlap between two frames is what makes the stitch exact.
+// step aims at 60 % of the part of the area that scrolls (the area less the
+// header and footer bands fixed to it) and never goes beyond 80 %: the overlap
+// between two frames is what makes the stitch exact.
 class ScrollStepPlanner final {
 public:
     explicit ScrollStepPlanner(int areaRows) : m_areaRows(areaRows) {}
@@ -15,11 +16,16 @@ public:
     // The page moved by `rows` after `clicks` clicks since the last kept frame.
     void moved(int clicks, int rows);
 
+    // Rows of the area that stay put (fixed header and footer), as the matcher
+    // last found them.
+    void setFixedRows(int rows);
+
     // The largest distance of one click measured so far, in rows; 0 when none.
     double rowsPerClick() const { return m_rowsPerClick; }
 
 private:
     int m_areaRows = 0;
+    int m_fixedRows = 0;
     // The largest measurement wins: a step cut short by the end of the page,
     // or by a smooth-scrolling page still on its way, reads as less per click
     // and would make the next steps overshoot.

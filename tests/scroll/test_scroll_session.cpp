@@ -85,6 +85,8 @@ class TestScrollSession final : public QObject {
     Q_OBJECT
 
     SyntheticPage m_page{{.width = 360, .contentHeight = 2600, .headerHeight = 44, .seed = 5}};
+    // The page of the current test.
+    const SyntheticPage* m_shown = &m_page;
     std::unique_ptr<PageCapture> m_capture;
     // Made afresh for every test.
     std::unique_ptr<FakeScrollInjector> m_injectorHolder;
@@ -94,8 +96,9 @@ class TestScrollSession final : public QObject {
     std::unique_ptr<ScrollCaptureSession> m_session;
     int m_ends = 0;
 
-    void makeSession(bool trusted = true) {
-        m_capture = std::make_unique<PageCapture>(m_page);
+    void makeSession(bool trusted = true, const SyntheticPage* page = nullptr) {
+        m_shown = page ? page : &m_page;
+        m_capture = std::make_unique<PageCapture>(*m_shown);
         m_injectorHolder->trusted = trusted;
         m_injectorHolder->onStep = [this](int clicks) {
             m_capture->scrollBy(clicks * rowsPerClick, area.height());
@@ -129,7 +132,7 @@ class TestScrollSession final : public QObject {
     // The page from the top to where it was scrolled, header once.
     QImage truth() const {
         const int y = m_capture->scrollY;
-        return m_page.truth(area.height(), y > 0 ? QList<int>{0, y} : QList<int>{0});
+        return m_shown->truth(area.height(), y > 0 ? QList<int>{0, y} : QList<int>{0});
     }
 
 private Q_SLOTS:
@@ -145,8 +148,24 @@ private Q_SLOTS:
         m_capture.reset();
     }
 
+    void autoScrollRunsToThePageEndAndCopiesTheImage_data() {
+        QTest::addColumn<int>("header");
+        QTest::addColumn<int>("footer");
+        QTest::addColumn<int>("secondStepClicks");
+        // 60 % of the 436 rows under the header is 261: three clicks of 72.
+        QTest::newRow("header") << 44 << 0 << 3;
+        // Bands of 40 % leave 288 rows that scroll: two clicks (144 rows)
+        // keep the page's part of two frames overlapping.
+        QTest::newRow("header and footer, 40 %") << 110 << 82 << 2;
+    }
+
     void autoScrollRunsToThePageEndAndCopiesTheImage() {
-        makeSession();
+        QFETCH(int, header);
+        QFETCH(int, footer);
+        QFETCH(int, secondStepClicks);
+        const SyntheticPage page({.width = 360, .contentHeight = 2600, .headerHeight = header,
+                                  .footerHeight = footer, .seed = 5});
+        makeSession(true, &page);
         QCOMPARE(label(), ScrollTexts::autoScrollStart());
         QVERIFY(m_session->autoScroll());
         QCOMPARE(m_capture->seriesBegun, 1);
@@ -170,10 +189,10 @@ private Q_SLOTS:
         QCOMPARE(m_capture->seriesEnded, 1);
 
         // The first step learns how far a click goes, then steps aim at 60 %
-        // of the area: 288 rows of 480 are four clicks of 72.
+        // of what scrolls.
         QVERIFY(m_injectorHolder->steps.size() > 3);
         QCOMPARE(m_injectorHolder->steps[0].clicks, 1);
-        QCOMPARE(m_injectorHolder->steps[1].clicks, 4);
+        QCOMPARE(m_injectorHolder->steps[1].clicks, secondStepClicks);
         QCOMPARE(m_injectorHolder->steps[0].point, area.center());
 
         press(VirtualKey::c, CarbonModifier::command);

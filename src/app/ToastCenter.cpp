@@ -1,5 +1,7 @@
 #include "app/ToastCenter.h"
 
+#include "app/FloatingSurface.h"
+
 #include "annotation/Fonts.h"
 #include "platform/Clock.h"
 
@@ -7,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QWidget>
 
@@ -19,8 +20,6 @@ constexpr int kMarginX = 18;
 constexpr int kMarginY = 10;
 constexpr int kCornerRadius = 12;
 constexpr int kDistanceFromBottom = 80;
-// A dark HUD surface: opaque enough to read white text over any wallpaper.
-constexpr QColor kBackground(24, 24, 26, 222);
 
 // A borderless, click-through window that never takes focus. On X11 the
 // tool-tip type makes it override-redirect: the window manager neither
@@ -50,19 +49,10 @@ public:
     }
 
 protected:
-    // Without a compositing manager X11 has no translucent windows, and the
-    // corners outside the rounded surface would show as black; a shape mask
-    // cuts them off there and costs nothing where translucency works.
-    void resizeEvent(QResizeEvent*) override {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    void resizeEvent(QResizeEvent*) override { cutToRoundedRect(*this, kCornerRadius); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), kFloatingSurfaceColor);
     }
-
-    // The mask gives the surface its rounded shape. An antialiased edge would
-    // leave half-transparent pixels inside the mask, and without a compositor
-    // those show near black along the corners.
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kBackground); }
 };
 
 QScreen* targetScreen(QScreen* given) {

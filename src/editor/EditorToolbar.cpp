@@ -7,7 +7,6 @@
 #include "editor/ToolbarPlacement.h"
 
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
@@ -36,11 +35,6 @@ constexpr int stripWidth = 180;
 constexpr int stripHeight = 16;
 constexpr int sliderWidth = 110;
 constexpr QSize sizeSymbolSize(16, 18);
-
-// The desktop's accent colour: Qt 6.4 reports it as the highlight colour.
-QColor accentColor() {
-    return QGuiApplication::palette().color(QPalette::Highlight);
-}
 
 // Dimmed like secondary text on a dark panel.
 QColor secondaryLabelColor() {

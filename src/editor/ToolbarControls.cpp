@@ -1,6 +1,7 @@
 #include "editor/ToolbarControls.h"
 
 #include <cmath>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -205,6 +206,11 @@ ClosureButton* makeToolbarButton(const QIcon& icon, const QString& toolTip,
     button->handler = std::move(handler);
     button->setFixedSize(buttonSize);
     return button;
+}
+
+QColor accentColor() {
+    // Qt 6.4 reports the desktop's accent as the highlight colour.
+    return QGuiApplication::palette().color(QPalette::Highlight);
 }
 
 QWidget* makeSeparator() {

@@ -92,5 +92,7 @@ private:
 // panel makes its buttons here as well and then gives them a text.
 ClosureButton* makeToolbarButton(const QIcon& icon, const QString& toolTip,
                                  std::function<void()> handler);
+// The desktop's accent colour, behind the default choice of a panel.
+QColor accentColor();
 // A thin vertical line between groups of buttons.
 QWidget* makeSeparator();

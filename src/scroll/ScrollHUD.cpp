@@ -1,14 +1,13 @@
 #include "scroll/ScrollHUD.h"
 
 #include "annotation/Fonts.h"
+#include "app/FloatingSurface.h"
 #include "editor/ToolbarControls.h"
 #include "scroll/HudPlacement.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 
 namespace {
@@ -19,8 +18,6 @@ constexpr int kButtonHeight = 28;
 constexpr int kButtonMinWidth = 54;
 // Room on each side of a button's title, as a bezel button leaves.
 constexpr int kTitlePadding = 8;
-// The same dark surface as the toasts.
-constexpr QColor kBackground(24, 24, 26, 222);
 
 // A one-line label that cuts its text at the end with an ellipsis instead of
 // growing, so the buttons beside it keep their size. text() stays whole, and
@@ -46,11 +43,6 @@ protected:
         p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
     }
 };
-
-// The desktop's accent colour: Qt 6.4 reports it as the highlight colour.
-QColor accentColor() {
-    return QGuiApplication::palette().color(QPalette::Highlight);
-}
 
 ClosureButton* makeTitledButton(const QString& title, const QString& accessibleName,
                                 std::function<void()> handler) {
@@ -121,20 +113,12 @@ QString ScrollHUD::shownText() const {
 }
 
 void ScrollHUD::resizeEvent(QResizeEvent*) {
-    // Without a compositing manager X11 has no translucent windows, and the
-    // corners outside the rounded surface would show black; the window is cut
-    // to the surface instead.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    cutToRoundedRect(*this, kCornerRadius);
 }
 
 void ScrollHUD::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // The mask gives the surface its rounded shape. An antialiased edge
-    // would leave half-transparent pixels inside the mask, and those show
-    // near black without a compositor.
-    p.fillRect(rect(), kBackground);
+    p.fillRect(rect(), kFloatingSurfaceColor);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     // The toolbar's buttons have no fill of their own; the link button, the

@@ -8,51 +8,13 @@
 set -euo pipefail
 
 tavik=$1
-for tool in xdotool xclip xwininfo import compare; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
-[[ -n ${DISPLAY:-} ]] || { echo "SKIP: no DISPLAY"; exit 77; }
+e2e_tools="xwininfo import compare"
+source "$(dirname "$0")/e2e_lib.sh"
 
-scratch=$(mktemp -d /tmp/tavik-e2e.XXXXXX)
-export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset TAVIK_PLATFORM QT_QPA_PLATFORM
-
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    # Give the desktop its plain background back for the tests after this one.
-    convert -size 8x8 xc:black "$scratch/black.png" && display -window root "$scratch/black.png" || true
-    rm -rf "$scratch"
+# Give the desktop its plain background back for the tests after this one.
+e2e_cleanup() {
+    convert -size 8x8 xc:black "$scratch/black.png" && display -window root "$scratch/black.png"
 }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1; shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
-read -r screen_w screen_h < <(xdotool getdisplaygeometry)
-
-# The overlay: a visible window named Tavik that covers the whole screen.
-overlay_up() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Tavik$' 2>/dev/null); do
-        xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: ${screen_w}x${screen_h}" && return 0
-    done
-    return 1
-}
-overlay_gone() { ! overlay_up; }
-clipboard_has_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png; }
 
 # Real content with detail everywhere, so that any offset or scaling shows.
 convert -size "${screen_w}x${screen_h}" plasma:fractal -depth 8 "$scratch/desk.png"
@@ -66,18 +28,12 @@ if command -v trayer >/dev/null; then
     sleep 0.5
 fi
 
-"$tavik" >"$scratch/tavik.log" 2>&1 &
-tavik_pid=$!
-pids+=($tavik_pid)
-wait_for 10 test -S "$XDG_RUNTIME_DIR/tavik-$(id -u)-${DISPLAY//[^A-Za-z0-9._-]/_}" ||
-    fail "tavik did not start: $(cat "$scratch/tavik.log")"
+start_tavik
 
 # Selects (x, y, w, h) in the open overlay, copies it and compares.
 select_copy_compare() {
     local name=$1 x=$2 y=$3 w=$4 h=$5
-    xdotool mousemove "$x" "$y" mousedown 1
-    xdotool mousemove $((x + w / 2)) $((y + h / 2))
-    xdotool mousemove $((x + w)) $((y + h)) mouseup 1
+    drag_area "$x" "$y" "$w" "$h"
     sleep 0.2
     xdotool key ctrl+c
     wait_for 10 clipboard_has_png || fail "$name: no PNG on the clipboard"
@@ -95,8 +51,6 @@ select_copy_compare() {
 reference() {
     import -window root -crop "${3}x${4}+${1}+${2}" +repage "$scratch/reference.png"
 }
-
-clear_clipboard() { printf 'none' | xclip -selection clipboard; }
 
 # 1. The hot key opens the overlay with the keyboard already on it: Escape
 #    closes it without any click.

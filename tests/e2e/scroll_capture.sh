@@ -12,53 +12,11 @@ set -euo pipefail
 
 tavik=$1
 page=$2
-for tool in xdotool xclip identify compare convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
-[[ -n ${DISPLAY:-} ]] || { echo "SKIP: no DISPLAY"; exit 77; }
+e2e_tools="identify compare"
+source "$(dirname "$0")/e2e_lib.sh"
 
-scratch=$(mktemp -d /tmp/tavik-e2e-scroll.XXXXXX)
-export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset TAVIK_PLATFORM QT_QPA_PLATFORM
-
-pids=()
 page_pid=
-cleanup() {
-    for p in "${pids[@]}" $page_pid; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- tavik log"; cat "$scratch/tavik.log" 2>/dev/null || true
-    exit 1
-}
-
-wait_for() {
-    local seconds=$1; shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
-read -r screen_w screen_h < <(xdotool getdisplaygeometry)
-
-overlay_up() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Tavik$' 2>/dev/null); do
-        xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: ${screen_w}x${screen_h}" && return 0
-    done
-    return 1
-}
-overlay_gone() { ! overlay_up; }
-clipboard_has_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png; }
-clear_clipboard() { printf 'none' | xclip -selection clipboard; }
+e2e_cleanup() { [[ -z $page_pid ]] || kill "$page_pid" 2>/dev/null; }
 
 # The page's scroll position and its largest one, from its status file.
 scroll_y() { cut -d' ' -f1 "$scratch/status" 2>/dev/null; }
@@ -91,14 +49,11 @@ start_scrolling() {
     clear_clipboard
     "$tavik" scrolling || fail "tavik scrolling exited with $?"
     wait_for 5 overlay_up || fail "tavik scrolling opened no overlay"
-    xdotool mousemove "$x" "$y" mousedown 1
-    xdotool mousemove $((x + w / 2)) $((y + h / 2))
-    xdotool mousemove $((x + w)) $((y + h)) mouseup 1
+    drag_area "$x" "$y" "$w" "$h"
     wait_for 5 overlay_gone || fail "the overlay stayed up after the drag"
 }
 
-# Ctrl+C, then the clipboard against the page's rendering (its first $1 rows
-# when given: an area shorter than the page window).
+# Ctrl+C, then the clipboard against the page's rendering.
 copy_and_compare() {
     local name=$1
     xdotool key ctrl+c
@@ -117,11 +72,7 @@ copy_and_compare() {
     echo "ok: $name ($got, pixel for pixel)"
 }
 
-"$tavik" >"$scratch/tavik.log" 2>&1 &
-tavik_pid=$!
-pids+=($tavik_pid)
-wait_for 10 test -S "$XDG_RUNTIME_DIR/tavik-$(id -u)-${DISPLAY//[^A-Za-z0-9._-]/_}" ||
-    fail "tavik did not start"
+start_tavik
 
 # 1. Auto-scroll from the top of the page to its end, where two still
 #    frames end the capture.
@@ -142,10 +93,12 @@ sleep 1.5
 stopped_at=$(scroll_y)
 sleep 1.5
 [[ $(scroll_y) == "$stopped_at" ]] || fail "auto-scroll went on after the user scrolled"
-until at_end; do
+for _ in $(seq 100); do
+    at_end && break
     xdotool click 5
     sleep 0.3
 done
+at_end || fail "the user's wheel never took the page to its end"
 sleep 0.5
 copy_and_compare user-scroll
 

@@ -1,0 +1,71 @@
+# Shared by the end-to-end scripts: sourced after `tavik` is set to the path of
+# the tavik command. Skips (exit 77) without a display or the tools named in
+# $e2e_tools; gives the run a scratch folder and a session environment of its
+# own; kills every pid in `pids` and runs `e2e_cleanup` (when defined) at exit.
+
+for tool in xdotool xclip ${e2e_tools:-}; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+[[ -n ${DISPLAY:-} ]] || { echo "SKIP: no DISPLAY"; exit 77; }
+
+scratch=$(mktemp -d /tmp/tavik-e2e.XXXXXX)
+export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset TAVIK_PLATFORM QT_QPA_PLATFORM
+
+pids=()
+e2e_exit() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    if declare -F e2e_cleanup >/dev/null; then e2e_cleanup || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap e2e_exit EXIT
+
+fail() {
+    echo "FAIL: $*"
+    if [[ -s $scratch/tavik.log ]]; then echo "--- tavik log"; cat "$scratch/tavik.log"; fi
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1; shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+
+# The overlay: a visible window named Tavik that covers the whole screen.
+overlay_up() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Tavik$' 2>/dev/null); do
+        xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: ${screen_w}x${screen_h}" && return 0
+    done
+    return 1
+}
+overlay_gone() { ! overlay_up; }
+clipboard_has_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png; }
+clear_clipboard() { printf 'none' | xclip -selection clipboard; }
+
+# Starts the tray program and waits until it answers; its pid is `tavik_pid`.
+start_tavik() {
+    "$tavik" >"$scratch/tavik.log" 2>&1 &
+    tavik_pid=$!
+    pids+=("$tavik_pid")
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/tavik-$(id -u)-${DISPLAY//[^A-Za-z0-9._-]/_}" ||
+        fail "tavik did not start"
+}
+
+# Drags a selection over (x, y, w, h) in the open overlay.
+drag_area() {
+    local x=$1 y=$2 w=$3 h=$4
+    xdotool mousemove "$x" "$y" mousedown 1
+    xdotool mousemove $((x + w / 2)) $((y + h / 2))
+    xdotool mousemove $((x + w)) $((y + h)) mouseup 1
+}

@@ -3,13 +3,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "support/ForeignX11Window.h"
+#include "support/RootScreenshot.h"
 
 // The program's own panels float over the area of a scrolling capture; its
 // rectangle captures must show what lies under them. The window below is
@@ -44,36 +43,6 @@ protected:
     }
 };
 
-QImage importRoot() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("root.png"));
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"),
-                                            QStringLiteral("root"), path});
-    if (!import.waitForFinished(30000) || import.exitCode() != 0)
-        return {};
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
-
-QString differenceOf(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return QStringLiteral("pixel %1,%2 is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16)
-                    .arg(expected.pixel(x, y), 8, 16);
-        }
-    }
-    return {};
-}
 
 QImage captureRect(X11ScreenCapture& service, const QRect& rect) {
     const quint32 id = *service.displayIdFor(*QGuiApplication::primaryScreen());

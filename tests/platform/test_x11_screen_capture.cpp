@@ -3,11 +3,11 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include "support/RootScreenshot.h"
 
 // The reference is an independent capture of the root window by ImageMagick's
 // import; the program's capture must match it pixel for pixel.
@@ -34,33 +34,6 @@ public:
     static constexpr QRgb marker = 0xff123456;
 };
 
-QImage importRoot() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("root.png"));
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"),
-                  path});
-    if (!import.waitForFinished(30000) || import.exitCode() != 0)
-        return {};
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
-
-// Pixels only: the reference file carries a colour profile that QImage
-// would otherwise compare too.
-QString differenceOf(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return QStringLiteral("pixel %1,%2 is %3, expected %4")
-                    .arg(x).arg(y).arg(actual.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
-        }
-    }
-    return {};
-}
 
 QImage capture(X11ScreenCapture& service, quint32 id, QSize size = {}) {
     ScreenCaptureResult result = QCoro::waitFor(service.captureDisplay(id, size));

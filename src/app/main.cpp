@@ -10,6 +10,7 @@
 #include "capture/CaptureAlert.h"
 #include "capture/CaptureController.h"
 #include "capture/Desktop.h"
+#include "capture/Relaunch.h"
 #include "capture/ScreenRecordingDenied.h"
 #include "editor/DesktopEditorOutputs.h"
 #include "platform/Clock.h"
@@ -21,6 +22,7 @@
 #include "upload/Uploader.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QThread>
@@ -98,12 +100,25 @@ int main(int argc, char** argv) {
     HotKeys::installShared(platform->hotKeys.get());
 
     QtDesktop desktop;
-    CaptureFailureReactions reactions{showCaptureAlert, handleScreenRecordingDenied};
+    QSettings defaults;
+    Relauncher relauncher(SystemClock::shared(), Relauncher::processStarter(),
+                          [] { QCoreApplication::quit(); });
+    ScreenRecordingDenied screenRecordingDenied(
+        ScreenCapture::shared(), defaults, SystemClock::shared(), relauncher,
+        ScreenRecordingDeniedServices{
+            [] { return CaptureController::shared().screenUnderPointer(); },
+            [](const QString& message, QScreen* screen, double seconds) {
+                showToast(message, screen, seconds);
+            },
+            [](const QUrl& url) { QDesktopServices::openUrl(url); }, screenRecordingSettingsURL(),
+            QCoreApplication::applicationFilePath()});
+    CaptureFailureReactions reactions{showCaptureAlert,
+                                      [&screenRecordingDenied] { screenRecordingDenied.handle(); }};
     const ScrollCaptureServices scrolling{ScreenCapture::shared(), *platform->scrollInjector,
                                           HotKeys::shared(), SystemClock::shared(),
                                           editorOutputs()};
-    CaptureController controller(ScreenCapture::shared(), desktop, SystemClock::shared(),
-                                 reactions, ScrollCaptureSession::factory(scrolling));
+    CaptureController controller(ScreenCapture::shared(), desktop, SystemClock::shared(), reactions,
+                                 ScrollCaptureSession::factory(scrolling));
     CaptureController::installShared(&controller);
     controller.setEditorOutputs(&editorOutputs());
 

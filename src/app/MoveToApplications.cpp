@@ -1,0 +1,159 @@
+#include "app/MoveToApplications.h"
+
+#include "app/MoveToApplicationsFiles.h"
+#include "app/UpdaterFeed.h"
+#include "platform/AppBundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcMove, "tavik.move")
+
+namespace {
+
+bool isInside(const QString& path, const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    const QString prefix = QDir::cleanPath(folder) + QLatin1Char('/');
+    return (QDir::cleanPath(path) + QLatin1Char('/')).startsWith(prefix);
+}
+
+} // namespace
+
+ApplicationFolders ApplicationFolders::standard() {
+    const QString home = QDir::homePath();
+    QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        dataHome = QDir(home).filePath(QStringLiteral(".local/share"));
+    QStringList shared{home, QDir::tempPath()};
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                                QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
+                                QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation})
+        shared << QStandardPaths::writableLocation(location);
+    return {QStringLiteral("/opt"), QDir(home).filePath(QStringLiteral(".local/opt")), dataHome,
+            shared};
+}
+
+MoveToApplications::Services MoveToApplications::Services::standard() {
+    return {[](const QString& executable) { return versionOfCopy(executable); },
+            [](const QString& path) { return QFile::moveToTrash(path); }};
+}
+
+MoveToApplications::MoveToApplications(AppBundle& bundle, QSettings& settings, MoveAlerts& alerts,
+                                       ApplicationFolders folders, Services services)
+    : m_bundle(bundle), m_settings(settings), m_alerts(alerts), m_folders(std::move(folders)),
+      m_services(std::move(services)) {}
+
+bool MoveToApplications::isInPlace(const QString& folder) const {
+    // Anything under /usr is the package manager's; anything under either
+    // applications folder was put there on purpose, in whatever sub-folder.
+    return isInstalledBySystem(folder) || isInside(folder, m_folders.system) ||
+           isInside(folder, m_folders.user);
+}
+
+bool MoveToApplications::isOwnFolder(const QString& folder) const {
+    // A program installed into a prefix (~/.local/bin, ~/bin) shares its
+    // folder with other programs.
+    if (QFileInfo(folder).fileName() == QLatin1String("bin"))
+        return false;
+    const QString clean = QDir::cleanPath(folder);
+    for (const QString& shared : m_folders.shared) {
+        if (!shared.isEmpty() && QDir::cleanPath(shared) == clean)
+            return false;
+    }
+    return clean != QLatin1String("/");
+}
+
+bool MoveToApplications::moveToApplicationsIfNeeded() {
+    const QString folder = m_bundle.folder();
+    if (isInPlace(folder) || !isOwnFolder(folder))
+        return true;
+    if (m_settings.value(declinedKey, false).toBool())
+        return true;
+    if (m_alerts.offerMove())
+        return !moveApplication();
+    m_settings.setValue(declinedKey, true);
+    m_settings.sync();
+    return true;
+}
+
+QStringList MoveToApplications::destinations() const {
+    QStringList folders;
+    // The system folder only when this user may write there; asking for a
+    // password to install into it is not worth a move.
+    const QFileInfo system(m_folders.system);
+    if (!m_folders.system.isEmpty() && system.isDir() && system.isWritable())
+        folders << m_folders.system;
+    folders << m_folders.user;
+    return folders;
+}
+
+bool MoveToApplications::moveApplication() {
+    const QString executableName = QFileInfo(m_bundle.executablePath()).fileName();
+    const QVersionNumber running = m_bundle.version();
+
+    // A copy at least as new already installed: switch to it, copy nothing.
+    for (const QString& applications : {m_folders.system, m_folders.user}) {
+        if (applications.isEmpty())
+            continue;
+        const QString existing = QDir(applications).filePath(QLatin1String(folderName));
+        const QString program = QDir(existing).filePath(executableName);
+        if (!QFileInfo(program).isExecutable())
+            continue;
+        const QVersionNumber version = m_services.versionOf(program);
+        if (!version.isNull() && !isNewerVersion(running, version))
+            return finishMove(existing);
+    }
+
+    for (const QString& applications : destinations()) {
+        const QString destination = QDir(applications).filePath(QLatin1String(folderName));
+        if (copyInto(applications, destination))
+            return finishMove(destination);
+    }
+    m_alerts.reportMoveFailed();
+    return false;
+}
+
+bool MoveToApplications::copyInto(const QString& applications, const QString& destination) {
+    const QString temporary =
+        QDir(applications)
+            .filePath(QStringLiteral(".Tavik-%1")
+                          .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    const bool done = QDir().mkpath(applications) && copyFolder(m_bundle.folder(), temporary) &&
+                      replaceFolder(temporary, destination);
+    if (!done) {
+        qCWarning(lcMove, "could not install into %s", qPrintable(applications));
+        QDir(temporary).removeRecursively();
+    }
+    return done;
+}
+
+bool MoveToApplications::finishMove(const QString& destination) {
+    const QString executableName = QFileInfo(m_bundle.executablePath()).fileName();
+    const QString program = QDir(destination).filePath(executableName);
+
+    // The menu starts the `tavik` command when the copy has one: it hands a
+    // second start over to the running copy.
+    QString command = QDir(destination).filePath(QStringLiteral("tavik"));
+    if (!QFileInfo(command).isExecutable())
+        command = program;
+    const QDir data(m_folders.dataHome);
+    if (!writeFileAtomically(data.filePath(QStringLiteral("applications/tavik.desktop")),
+                             desktopEntry(command)) ||
+        !writeFileAtomically(data.filePath(QStringLiteral("icons/hicolor/scalable/apps/tavik.svg")),
+                             applicationIconSvg()))
+        qCWarning(lcMove, "could not write the desktop entry under %s",
+                  qPrintable(m_folders.dataHome));
+
+    // The copy that was started from the download goes; a failure changes
+    // nothing for the new copy.
+    if (!m_services.moveToTrash(m_bundle.folder()))
+        qCWarning(lcMove, "could not move %s to the trash", qPrintable(m_bundle.folder()));
+    m_bundle.relaunch(program);
+    return true;
+}

@@ -1,0 +1,135 @@
+#include "app/MoveToApplicationsFiles.h"
+
+#include "app/UpdaterFeed.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <filesystem>
+
+bool copyFolder(const QString& from, const QString& to) {
+    if (!QDir().mkdir(to))
+        return false;
+    QDir source(from);
+    const QFileInfoList entries =
+        source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        bool ok = false;
+        if (entry.isSymLink()) {
+            // The link as written, relative or not, not the file it resolves to.
+            std::error_code error;
+            std::filesystem::copy_symlink(QFile::encodeName(entry.filePath()).toStdString(),
+                                          QFile::encodeName(target).toStdString(), error);
+            ok = !error;
+        } else if (entry.isDir())
+            ok = copyFolder(entry.filePath(), target);
+        else
+            ok = QFile::copy(entry.filePath(), target); // keeps the permission bits
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool replaceFolder(const QString& replacement, const QString& destination) {
+    QDir parent = QFileInfo(destination).dir();
+    if (!QFileInfo::exists(destination) && !QFileInfo(destination).isSymLink())
+        return parent.rename(replacement, destination);
+    const QString aside = parent.filePath(QStringLiteral(".Tavik-old-") +
+                                          QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!parent.rename(destination, aside))
+        return false;
+    if (!parent.rename(replacement, destination)) {
+        parent.rename(aside, destination);
+        return false;
+    }
+    // The old copy may be running; its open files stay valid after removal.
+    QDir(aside).removeRecursively();
+    return true;
+}
+
+QVersionNumber parseVersionOutput(const QByteArray& output) {
+    const QString line = QString::fromUtf8(output).trimmed();
+    const QString prefix = QStringLiteral("tavik ");
+    if (!line.startsWith(prefix) || line.contains(QLatin1Char('\n')))
+        return {};
+    return parseVersion(line.mid(prefix.size()));
+}
+
+QVersionNumber versionOfCopy(const QString& executable, std::chrono::milliseconds limit) {
+    if (!QFileInfo(executable).isExecutable())
+        return {};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(executable, {QStringLiteral("--version")});
+    if (!process.waitForStarted(int(limit.count())) ||
+        !process.waitForFinished(int(limit.count()))) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return parseVersionOutput(process.readAllStandardOutput().left(256));
+}
+
+QString desktopExecArgument(const QString& path) {
+    // Inside double quotes the Exec key reserves " ` $ and \, escaped with a
+    // backslash; % starts a field code and is doubled.
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    // The value is also a string of the file format, where a backslash is
+    // itself written as two.
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray desktopEntry(const QString& executable) {
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Tavik\n"
+                                  "Comment=Screenshots, marks and scrolling captures\n"
+                                  "Exec=%1\n"
+                                  "Icon=tavik\n"
+                                  "Terminal=false\n"
+                                  "Categories=Graphics;Utility;\n")
+                       .arg(desktopExecArgument(executable));
+    return text.toUtf8();
+}
+
+QByteArray applicationIconSvg() {
+    // The tray's pin: a round head over a point, with a hole, red with a dark
+    // rim so it reads on light and dark menus alike.
+    return QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" "
+                             "viewBox=\"0 0 24 24\">\n"
+                             "  <path fill=\"#e53b2f\" stroke=\"#5c120e\" stroke-width=\"1.2\" "
+                             "fill-rule=\"evenodd\"\n"
+                             "        d=\"M12 22.5C9.5 18.5 4.5 14 4.5 9A7.5 7.5 0 0 1 19.5 9"
+                             "C19.5 14 14.5 18.5 12 22.5Z"
+                             "M15.2 9A3.2 3.2 0 1 0 8.8 9A3.2 3.2 0 1 0 15.2 9Z\"/>\n"
+                             "</svg>\n");
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& contents) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(contents);
+    return file.commit();
+}

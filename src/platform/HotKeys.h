@@ -14,11 +14,15 @@ public:
     static constexpr int accepted = 0;
     // Returned when the key has no place on the current keyboard at all.
     static constexpr int unknownKey = -1;
+    // Returned when another id of this same program holds the combination.
+    // One press can only start one thing, and releasing either id must not
+    // silently take the other's key away.
+    static constexpr int heldByThisProgram = -2;
 
     // Takes the combination for the whole session under `id`, replacing any
-    // combination held under the same id. Returns `accepted`, or the
-    // platform's own status for a refusal (on X11 the X error code: 10,
-    // BadAccess, when another client holds the combination).
+    // combination held under the same id. Returns `accepted`, one of the
+    // refusals above, or the platform's own status for a refusal (on X11 the
+    // X error code: 10, BadAccess, when another client holds the combination).
     virtual int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) = 0;
     // Releases the combination held under `id`, if any.
     virtual void unregisterHotKey(quint32 id) = 0;

@@ -80,6 +80,28 @@ private Q_SLOTS:
         QTRY_COMPARE(dispatched, QList<quint32>{3});
     }
 
+    // X itself lets one client grab a combination twice; two ids must not
+    // share it, or taking either down would silently end the other's key.
+    void aCombinationHeldUnderAnotherIdIsRefused() {
+        QVERIFY(center->registerHotKey(1, {key2, cmdShift}, recorder(1)));
+        QVERIFY(!center->registerHotKey(2, {key2, cmdShift}, recorder(2)));
+        QCOMPARE(log->lines, QStringList{QStringLiteral(
+                                 "Tavik: failed to register hotkey Ctrl+Shift+2, status -2")});
+        QCOMPARE(hotKeys->registerHotKey(2, key2, cmdShift), HotKeys::heldByThisProgram);
+
+        center->unregisterHotKey(2);
+        xdotool({"key", "ctrl+shift+2"});
+        QTRY_COMPARE(dispatched, QList<quint32>{1});
+
+        // Once the holder lets go the other id may take it, and an id taking
+        // its own combination again is no conflict.
+        center->unregisterHotKey(1);
+        QVERIFY(center->registerHotKey(2, {key2, cmdShift}, recorder(2)));
+        QCOMPARE(hotKeys->registerHotKey(2, key2, cmdShift), HotKeys::accepted);
+        xdotool({"key", "ctrl+shift+2"});
+        QTRY_COMPARE(dispatched, (QList<quint32>{1, 2}));
+    }
+
     void aSyntheticPressIsDeliveredOnceAsItsId_data() {
         QTest::addColumn<QString>("lockKey");
         QTest::newRow("no lock") << QString();

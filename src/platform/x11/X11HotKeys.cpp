@@ -25,8 +25,8 @@ quint16 modifierBitOf(xcb_connection_t* connection, xcb_key_symbols_t* symbols,
     if (!keycodes)
         return 0;
     quint16 bit = 0;
-    xcb_get_modifier_mapping_reply_t* mapping = xcb_get_modifier_mapping_reply(
-        connection, xcb_get_modifier_mapping(connection), nullptr);
+    xcb_get_modifier_mapping_reply_t* mapping =
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
     if (mapping) {
         const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(mapping);
         const int perModifier = mapping->keycodes_per_modifier;
@@ -133,7 +133,8 @@ struct X11HotKeys::Keyboard {
     }
 };
 
-X11HotKeys::X11HotKeys(QObject* parent) : HotKeys(parent), m_keyboard(std::make_unique<Keyboard>()) {
+X11HotKeys::X11HotKeys(QObject* parent)
+    : HotKeys(parent), m_keyboard(std::make_unique<Keyboard>()) {
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -150,6 +151,13 @@ int X11HotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) {
     const Grab grab{m_keyboard->keycodeFor(keyCode), m_keyboard->modifiersFor(modifiers)};
     if (grab.keycode == 0)
         return unknownKey;
+    // X refuses a grab only when another client holds it: a second grab of
+    // the same combination by this connection succeeds and would be shared
+    // by both ids, so the first ungrab would take the key from the other.
+    for (const auto& [otherId, held] : m_grabs) {
+        if (held.keycode == grab.keycode && held.modifiers == grab.modifiers)
+            return heldByThisProgram;
+    }
 
     xcb_connection_t* connection = m_keyboard->connection;
     std::array<xcb_void_cookie_t, 4> cookies{};
@@ -157,9 +165,9 @@ int X11HotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) {
     for (std::size_t i = 0; i < variants.size(); ++i) {
         // owner_events false: the press always reports to the root window,
         // even while one of this program's own windows has the focus.
-        cookies[i] = xcb_grab_key_checked(connection, 0, m_keyboard->root,
-                                          grab.modifiers | variants[i], grab.keycode,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        cookies[i] =
+            xcb_grab_key_checked(connection, 0, m_keyboard->root, grab.modifiers | variants[i],
+                                 grab.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     // Another client's grab of the same combination is refused at once with
     // BadAccess; checking every variant keeps the error out of Qt's stream.

@@ -1,15 +1,13 @@
 #include "platform/x11/X11ScreenCapture.h"
 
 #include "platform/LargeImage.h"
-#include "platform/x11/OwnWindowCover.h"
 #include "platform/x11/ScreenMatching.h"
+#include "platform/x11/X11WindowStack.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
-#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -21,8 +19,6 @@
 #include <cstring>
 #include <deque>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <variant>
 
 namespace {
@@ -62,24 +58,6 @@ void copyOpaque(const uchar* source, QImage& image, int firstRow, int rows) {
     }
 }
 
-// Copies a Z-pixmap reply of `target`'s size into that part of `image`.
-void copyOpaqueInto(const uchar* source, QImage& image, const QRect& target) {
-    const auto* src = reinterpret_cast<const quint32*>(source);
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-        auto* dst = reinterpret_cast<quint32*>(image.scanLine(y)) + target.left();
-        for (int x = 0; x < target.width(); ++x)
-            dst[x] = src[x] | 0xff000000u;
-        src += target.width();
-    }
-}
-
-// One of this program's top-level windows.
-struct OwnWindow {
-    xcb_window_t id = XCB_WINDOW_NONE;
-    // What it draws, in its own pixels, where Qt cuts it to a shape; empty
-    // for all of it (and its frame, if it has one).
-    QRegion mask;
-};
 
 ScreenCaptureError replyError(xcb_generic_error_t* error, const char* request) {
     if (!error)
@@ -97,14 +75,8 @@ struct X11ScreenCapture::Connection {
     xcb_screen_t* screen = nullptr;
     bool pixelFormatSupported = false;
     bool hasRandr15 = false;
-    bool hasComposite = false;
     int screenNumber = 0;
-
-    // Whether this connection has every top-level window drawn into a pixmap
-    // of its own (see redirectTopLevels).
-    bool redirected = false;
-    xcb_atom_t managerSelection = XCB_ATOM_NONE;
-    xcb_atom_t rootPixmapAtom = XCB_ATOM_NONE;
+    std::unique_ptr<X11WindowStack> windows;
 
     xcb_shm_seg_t segment = 0;
     void* segmentMemory = nullptr;
@@ -129,11 +101,11 @@ struct X11ScreenCapture::Connection {
         screen = roots.data;
         pixelFormatSupported = checkPixelFormat();
         hasRandr15 = checkRandr();
-        hasComposite = checkComposite();
+        windows = std::make_unique<X11WindowStack>(connection, screen->root, screenNumber);
     }
 
     ~Connection() {
-        unredirectTopLevels();
+        windows.reset();
         detachSegment();
         if (ownConnection)
             xcb_disconnect(connection);
@@ -178,63 +150,6 @@ struct X11ScreenCapture::Connection {
                         (version->major_version == 1 && version->minor_version >= 5);
         free(version);
         return ok;
-    }
-
-    bool checkComposite() const {
-        const xcb_query_extension_reply_t* ext =
-            xcb_get_extension_data(connection, &xcb_composite_id);
-        if (!ext || !ext->present)
-            return false;
-        xcb_composite_query_version_reply_t* version = xcb_composite_query_version_reply(
-            connection, xcb_composite_query_version(connection, 0, 2), nullptr);
-        free(version);
-        return version != nullptr;
-    }
-
-    xcb_atom_t atom(const char* name) const {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    }
-
-    // Automatic redirection: the server keeps every top-level window's
-    // contents in a pixmap of its own, obscured parts included, and copies
-    // them to the screen itself, so nothing changes on screen. It costs the
-    // server a pixmap the size of each mapped top-level window, and each
-    // window repaints once when it starts and once when it ends. Several
-    // clients may ask for it; where a compositing manager has already
-    // redirected the windows for itself (picom, say), this adds nothing.
-    void redirectTopLevels() {
-        if (!hasComposite || redirected)
-            return;
-        xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_composite_redirect_subwindows_checked(
-                            connection, screen->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
-        redirected = !error;
-        free(error);
-    }
-
-    void unredirectTopLevels() {
-        if (!redirected)
-            return;
-        xcb_composite_unredirect_subwindows(connection, screen->root,
-                                            XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        xcb_flush(connection);
-        redirected = false;
-    }
-
-    // A compositing manager owns this selection; it keeps the windows
-    // redirected, so their contents can be read apart from the screen.
-    bool compositingManagerRuns() {
-        if (managerSelection == XCB_ATOM_NONE)
-            managerSelection = atom(qPrintable(QStringLiteral("_NET_WM_CM_S%1").arg(screenNumber)));
-        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, managerSelection), nullptr);
-        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-        free(reply);
-        return owned;
     }
 
     void attachSegment(std::size_t size) {
@@ -380,163 +295,6 @@ struct X11ScreenCapture::Connection {
         return name;
     }
 
-    struct TopLevel {
-        xcb_window_t id = XCB_WINDOW_NONE;
-        quint8 depth = 0;
-        // Inside the border, where the window's own coordinates start.
-        QPoint origin;
-    };
-
-    // The root's children as they are stacked now, bottom to top, mapped
-    // InputOutput windows only, each also as `stacked` sees it.
-    std::vector<TopLevel> stackedTopLevels(std::vector<StackedWindow>& stacked) {
-        std::vector<TopLevel> result;
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
-        if (!tree)
-            return result;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        const int count = xcb_query_tree_children_length(tree);
-        // All questions first, then the answers: one round trip, not one
-        // per window.
-        std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
-        std::vector<xcb_get_geometry_cookie_t> geometries(count);
-        for (int i = 0; i < count; ++i) {
-            attributes[i] = xcb_get_window_attributes(connection, children[i]);
-            geometries[i] = xcb_get_geometry(connection, children[i]);
-        }
-        for (int i = 0; i < count; ++i) {
-            // A window may go between the questions (a menu closing); its
-            // error is taken here, or it would pile up among the events no one
-            // reads on this connection.
-            xcb_generic_error_t* gone = nullptr;
-            xcb_get_window_attributes_reply_t* attr =
-                xcb_get_window_attributes_reply(connection, attributes[i], &gone);
-            free(gone);
-            gone = nullptr;
-            xcb_get_geometry_reply_t* geo =
-                xcb_get_geometry_reply(connection, geometries[i], &gone);
-            free(gone);
-            if (attr && geo && attr->map_state == XCB_MAP_STATE_VIEWABLE &&
-                attr->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-                const int border = geo->border_width;
-                result.push_back(
-                    {children[i], geo->depth, QPoint(geo->x + border, geo->y + border)});
-                stacked.push_back(
-                    {QRect(geo->x, geo->y, geo->width + 2 * border, geo->height + 2 * border),
-                     false, QRegion()});
-            }
-            free(attr);
-            free(geo);
-        }
-        free(tree);
-        return result;
-    }
-
-    // The root's child that holds `window`: the window itself unless a
-    // window manager has put it into a frame of its own.
-    xcb_window_t topLevelOf(xcb_window_t window) {
-        for (int depth = 0; depth < 8; ++depth) {
-            xcb_generic_error_t* gone = nullptr;
-            xcb_query_tree_reply_t* tree =
-                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &gone);
-            free(gone);
-            if (!tree)
-                return XCB_WINDOW_NONE;
-            const xcb_window_t parent = tree->parent;
-            free(tree);
-            if (parent == screen->root || parent == XCB_WINDOW_NONE)
-                return window;
-            window = parent;
-        }
-        return XCB_WINDOW_NONE;
-    }
-
-    // Reads the root pixels `region` of `drawable`, whose origin lies at
-    // `origin` in root pixels, into `image`, which shows `area`.
-    bool readInto(xcb_drawable_t drawable, QPoint origin, const QRegion& region, const QRect& area,
-                  QImage& image) {
-        std::vector<std::pair<QRect, xcb_get_image_cookie_t>> pending;
-        for (const QRect& part : region) {
-            const QPoint at = part.topLeft() - origin;
-            pending.emplace_back(part,
-                                 xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
-                                               qint16(at.x()), qint16(at.y()),
-                                               quint16(part.width()), quint16(part.height()), ~0u));
-        }
-        bool ok = true;
-        for (const auto& [part, cookie] : pending) {
-            xcb_generic_error_t* error = nullptr;
-            xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, &error);
-            free(error);
-            if (reply && std::size_t(xcb_get_image_data_length(reply)) >=
-                             std::size_t(part.width()) * part.height() * 4)
-                copyOpaqueInto(xcb_get_image_data(reply), image, part.translated(-area.topLeft()));
-            else
-                ok = false;
-            free(reply);
-        }
-        return ok;
-    }
-
-    // The pixmap a desktop background setter leaves on the root window, if any.
-    xcb_pixmap_t rootBackground() {
-        if (rootPixmapAtom == XCB_ATOM_NONE)
-            rootPixmapAtom = atom("_XROOTPMAP_ID");
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, 0, screen->root, rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1),
-            nullptr);
-        xcb_pixmap_t pixmap = XCB_PIXMAP_NONE;
-        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-            pixmap = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(reply));
-        free(reply);
-        return pixmap;
-    }
-
-    // Replaces in `image` (the root pixels `area`) what the windows `own`
-    // show with what lies under them. Each top-level window's own contents
-    // are read, which holds the parts another window hides only while the
-    // windows are redirected (by this connection or by a compositing
-    // manager).
-    void leaveOut(const QRect& area, QImage& image, const std::vector<OwnWindow>& own) {
-        std::vector<StackedWindow> stacked;
-        const std::vector<TopLevel> windows = stackedTopLevels(stacked);
-        std::unordered_set<xcb_window_t> listed;
-        for (const TopLevel& window : windows)
-            listed.insert(window.id);
-        std::unordered_map<xcb_window_t, QRegion> ownTop; // with its mask
-        for (const OwnWindow& window : own) {
-            if (listed.count(window.id))
-                ownTop[window.id] = window.mask;
-            else // in a window manager's frame, which draws around it
-                ownTop[topLevelOf(window.id)] = QRegion();
-        }
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            const auto found = ownTop.find(windows[i].id);
-            stacked[i].own = found != ownTop.end();
-            if (stacked[i].own)
-                stacked[i].shape = found->second.translated(windows[i].origin);
-        }
-        const OwnWindowCover cover = coverOwnWindows(stacked, area);
-        for (const OwnWindowCover::Fill& fill : cover.fills) {
-            const TopLevel& window = windows[fill.window];
-            // Only 32-bit pixels can be copied as they are.
-            if (window.depth == 24 || window.depth == 32)
-                readInto(window.id, window.origin, fill.region, area, image);
-        }
-        if (cover.background.isEmpty())
-            return;
-        const xcb_pixmap_t background = rootBackground();
-        if (background == XCB_PIXMAP_NONE ||
-            !readInto(background, QPoint(0, 0), cover.background, area, image)) {
-            // The server's plain root background.
-            QPainter painter(&image);
-            for (const QRect& part : cover.background)
-                painter.fillRect(part.translated(-area.topLeft()), Qt::black);
-        }
-    }
-
     QRect rootRect() const {
         return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     }
@@ -590,14 +348,14 @@ void X11ScreenCapture::beginCaptureSeries() {
     // is the slow one.
     if (m_transport != Transport::getImage)
         m_x->ensureSegment();
-    m_x->redirectTopLevels();
+    m_x->windows->redirect();
 }
 
 void X11ScreenCapture::endCaptureSeries() {
     if (!m_inSeries)
         return;
     m_inSeries = false;
-    m_x->unredirectTopLevels();
+    m_x->windows->unredirect();
     if (m_transport == Transport::automatic)
         m_x->detachSegment();
 }
@@ -744,7 +502,7 @@ void X11ScreenCapture::leaveOutOwnWindows(const QRect& rootRect, QImage& image) 
                 mask += QRectF(QPointF(part.topLeft()) * scale, QSizeF(part.size()) * scale)
                             .toAlignedRect();
         }
-        own.push_back({xcb_window_t(window->winId()), mask});
+        own.push_back({quint32(window->winId()), mask});
         over = over || (mask.isEmpty() ? pixels.intersects(rootRect)
                                        : mask.translated(pixels.topLeft()).intersects(rootRect));
     }
@@ -752,9 +510,9 @@ void X11ScreenCapture::leaveOutOwnWindows(const QRect& rootRect, QImage& image) 
         return;
     // Without redirection a window's hidden part is kept nowhere (Xvfb reads
     // it back black): nothing better than the screen can be had.
-    if (!m_x->redirected && !m_x->compositingManagerRuns())
+    if (!m_x->windows->windowsKeepTheirContents())
         return;
-    m_x->leaveOut(rootRect, image, own);
+    m_x->windows->leaveOut(rootRect, image, own);
 }
 
 bool X11ScreenCapture::isAvailable() {

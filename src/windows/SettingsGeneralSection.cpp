@@ -1,0 +1,36 @@
+#include "windows/SettingsGeneralSection.h"
+
+#include "platform/LoginItem.h"
+#include "windows/SettingsStyle.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace settings_style;
+
+SettingsGeneralSection::SettingsGeneralSection(LoginItem& loginItem, QWidget* parent)
+    : QGroupBox(QStringLiteral("General"), parent), m_loginItem(loginItem) {
+    auto* layout = new QVBoxLayout(this);
+    m_switch = new QCheckBox(QStringLiteral("Launch Tavik at login"), this);
+    // Read once: the window lives as long as the program, and its own
+    // changes are read back below.
+    m_switch->setChecked(loginItem.isEnabled());
+    layout->addWidget(m_switch);
+    m_error = captionLabel({}, CaptionTone::failure, this);
+    m_error->hide();
+    layout->addWidget(m_error);
+    connect(m_switch, &QCheckBox::toggled, this, &SettingsGeneralSection::setLaunchAtLogin);
+}
+
+void SettingsGeneralSection::setLaunchAtLogin(bool on) {
+    const std::optional<QString> failure = on ? m_loginItem.enable() : m_loginItem.disable();
+    m_error->setText(failure ? QStringLiteral("Couldn't change this: ") + *failure : QString());
+    m_error->setVisible(failure.has_value());
+    // The switch shows what is true now. Setting it back is not a request of
+    // its own: the state is already the one it will show, and a second
+    // request would only replace the reason the user needs to read.
+    const QSignalBlocker blocker(m_switch);
+    m_switch->setChecked(m_loginItem.isEnabled());
+}

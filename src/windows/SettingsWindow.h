@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class Clock;
+class LoginItem;
+class QSettings;
+class ScreenCapture;
+class ScreenRecordingRow;
+class SettingsGeneralSection;
+class SettingsShortcutsSection;
+class ShortcutSettings;
+class UploadSettingsSection;
+
+// What the settings window is made of, passed in by whoever builds it.
+struct SettingsServices {
+    ShortcutSettings& shortcuts;
+    LoginItem& loginItem;
+    ScreenCapture& capture;
+    Clock& clock;
+    // The settings the uploader reads.
+    QSettings& settings;
+    // The alert sound of a rejected key; the desktop's by default.
+    std::function<void()> beep = {};
+};
+
+// "Tavik Settings": shortcuts, permission, start at login and uploads, one
+// group each, 460 points wide and as tall as its contents. Closing it only
+// hides it.
+class SettingsWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int contentWidth = 460;
+
+    explicit SettingsWindow(const SettingsServices& services, QWidget* parent = nullptr);
+
+    SettingsShortcutsSection* shortcutsSection() const { return m_shortcuts; }
+    ScreenRecordingRow* screenRecordingRow() const { return m_permission; }
+    SettingsGeneralSection* generalSection() const { return m_general; }
+    UploadSettingsSection* uploadsSection() const { return m_uploads; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void fitHeight();
+
+    SettingsShortcutsSection* m_shortcuts = nullptr;
+    ScreenRecordingRow* m_permission = nullptr;
+    SettingsGeneralSection* m_general = nullptr;
+    UploadSettingsSection* m_uploads = nullptr;
+};

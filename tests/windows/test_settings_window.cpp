@@ -1,0 +1,368 @@
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeHotKeys.h"
+#include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakeScreenCapture.h"
+#include "platform/fake/FakeSystemLog.h"
+#include "shortcuts/HotKeyCenter.h"
+#include "shortcuts/ShortcutSettings.h"
+#include "upload/Uploader.h"
+#include "windows/ScreenRecordingRow.h"
+#include "windows/SettingsGeneralSection.h"
+#include "windows/SettingsShortcutsSection.h"
+#include "windows/SettingsWindowController.h"
+#include "windows/ShortcutRecorder.h"
+#include "windows/UploadSettingsSection.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+constexpr quint32 ctrlShift = CarbonModifier::command | CarbonModifier::shift;
+constexpr quint32 key1 = 18, key2 = 19, key6 = 22, keyA = 0;
+
+// What a screen reader says the control is called.
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+} // namespace
+
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<FakeHotKeys> hotKeys;
+    std::unique_ptr<FakeSystemLog> log;
+    std::unique_ptr<HotKeyCenter> center;
+    std::unique_ptr<ShortcutSettings> store;
+    FakeLoginItem loginItem;
+    FakeScreenCapture capture;
+    FakeClock clock;
+    int beeps = 0;
+    std::unique_ptr<SettingsWindowController> controller;
+
+    SettingsWindow* window() const { return controller->window(); }
+    SettingsShortcutsSection* shortcuts() const { return window()->shortcutsSection(); }
+    ShortcutRecorder* recorder(HotKeyAction action) const { return shortcuts()->recorder(action); }
+    QToolButton* resetButton(HotKeyAction action) const { return shortcuts()->resetButton(action); }
+    QCheckBox* loginSwitch() const { return window()->generalSection()->launchAtLoginSwitch(); }
+    // On the box itself: a click right of the text misses a check box.
+    void clickLoginSwitch() const {
+        QTest::mouseClick(loginSwitch(), Qt::LeftButton, {},
+                          QPoint(8, loginSwitch()->height() / 2));
+    }
+
+    QVariant stored(HotKeyAction action) const {
+        return settings->value(ShortcutSettings::settingsKey(action));
+    }
+    bool allThreeHeld() const { return hotKeys->held.keys() == QList<quint32>{1, 2, 3}; }
+
+private Q_SLOTS:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        settings = std::make_unique<QSettings>(dir->filePath(QStringLiteral("Tavik.conf")),
+                                               QSettings::IniFormat);
+        hotKeys = std::make_unique<FakeHotKeys>();
+        log = std::make_unique<FakeSystemLog>();
+        center = std::make_unique<HotKeyCenter>(*hotKeys, *log);
+        store = std::make_unique<ShortcutSettings>(*settings, *center);
+        store->registerAll();
+        loginItem = FakeLoginItem{};
+        beeps = 0;
+        controller = std::make_unique<SettingsWindowController>(
+            SettingsServices{*store, loginItem, capture, clock, *settings, [this] { ++beeps; }});
+        controller->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+    void cleanup() {
+        controller.reset();
+        store.reset();
+        center.reset();
+        log.reset();
+        hotKeys.reset();
+        settings.reset();
+        dir.reset();
+    }
+
+    // The recorder.
+
+    void escapeCancelsAndRegistersAgain() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QCOMPARE(area->text(), ShortcutRecorder::recordingText);
+        QVERIFY(hotKeys->held.isEmpty());
+        QTest::keyClick(area, Qt::Key_Escape);
+        QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
+        QVERIFY(!area->isRecording());
+        QVERIFY(allThreeHeld());
+        QCOMPARE(store->message(), QString());
+        QCOMPARE(beeps, 0);
+    }
+
+    void aSecondClickCancels() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QVERIFY(!area->isRecording());
+        QVERIFY(allThreeHeld());
+    }
+
+    void aKeyThatCannotFormAShortcutBeepsAndRecordingGoesOn() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(area, Qt::Key_A);
+        QCOMPARE(beeps, 1);
+        QCOMPARE(area->text(), ShortcutRecorder::recordingText);
+        // A modifier on its own is the start of a combination: no beep.
+        QTest::keyPress(area, Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(beeps, 1);
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(area->text(), QStringLiteral("Ctrl+A"));
+        QCOMPARE(stored(HotKeyAction::captureArea).toMap().value("keyCode").toUInt(), keyA);
+        QCOMPARE(hotKeys->held.value(1), (FakeHotKeys::Combination{keyA, CarbonModifier::command}));
+        QVERIFY(allThreeHeld());
+    }
+
+    void anotherActionsShortcutIsRefusedWithTheMessage() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(area, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
+        QLabel* message = shortcuts()->messageCaption();
+        QVERIFY(message->isVisible());
+        QCOMPARE(
+            message->text(),
+            QStringLiteral("Ctrl+Shift+1 is already used for \u201CCapture full screen\u201D."));
+        QVERIFY(allThreeHeld());
+        // A new recording starts afresh.
+        QTest::mouseClick(area, Qt::LeftButton);
+        QVERIFY(!message->isVisible());
+    }
+
+    void theActionsOwnShortcutIsStoredAgain() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        QVERIFY(!stored(HotKeyAction::captureArea).isValid());
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(area, Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
+        QCOMPARE(stored(HotKeyAction::captureArea).toMap().value("modifiers").toUInt(), ctrlShift);
+        QVERIFY(!resetButton(HotKeyAction::captureArea)->isVisible());
+    }
+
+    void aCombinationTheSystemRefusesKeepsTheOldOne() {
+        hotKeys->refuse(keyA, CarbonModifier::command | CarbonModifier::option, 10);
+        ShortcutRecorder* scrolling = recorder(HotKeyAction::captureScrolling);
+        QTest::mouseClick(scrolling, Qt::LeftButton);
+        QTest::keyClick(scrolling, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(scrolling->text(), QStringLiteral("Ctrl+Shift+6"));
+        QCOMPARE(shortcuts()->messageCaption()->text(),
+                 QStringLiteral("Ctrl+Alt+A is taken by the system or another app. "
+                                "Try another one."));
+        QCOMPARE(hotKeys->held.value(3), (FakeHotKeys::Combination{key6, ctrlShift}));
+    }
+
+    void whileRecordingNoHotKeyStartsACapture() {
+        QList<HotKeyAction> started;
+        connect(store.get(), &ShortcutSettings::hotKeyPressed, this,
+                [&](HotKeyAction action) { started << action; });
+        ShortcutRecorder* full = recorder(HotKeyAction::captureFullScreen);
+        QTest::mouseClick(full, Qt::LeftButton);
+        QVERIFY(!hotKeys->press(key2, ctrlShift));
+        // The keys reach the recorder instead, and nothing else in the window.
+        QTest::keyClick(window(), Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(started.isEmpty());
+        QCOMPARE(shortcuts()->messageCaption()->text(),
+                 QStringLiteral("Ctrl+Shift+2 is already used for \u201CCapture area\u201D."));
+    }
+
+    void closingTheWindowEndsRecordingAndRegistersAgain() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        QTest::mouseClick(area, Qt::LeftButton);
+        window()->close();
+        QVERIFY(!area->isRecording());
+        QVERIFY(allThreeHeld());
+        // A key press after closing goes nowhere near the store.
+        QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(store->shortcut(HotKeyAction::captureArea),
+                 defaultShortcut(HotKeyAction::captureArea));
+    }
+
+    void startingASecondRecorderEndsTheFirst() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        ShortcutRecorder* full = recorder(HotKeyAction::captureFullScreen);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::mouseClick(full, Qt::LeftButton);
+        QVERIFY(!area->isRecording());
+        QVERIFY(full->isRecording());
+        QVERIFY(hotKeys->held.isEmpty());
+        QTest::keyClick(full, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(full->text(), QStringLiteral("Ctrl+K"));
+        QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
+        QVERIFY(allThreeHeld());
+    }
+
+    // The window and its rows.
+
+    void oneWindowForTwoShows() {
+        SettingsWindow* first = window();
+        first->close();
+        controller->show();
+        QCOMPARE(window(), first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->windowTitle(), QStringLiteral("Tavik Settings"));
+        QCOMPARE(first->width(), 460);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                               [](QWidget* w) { return qobject_cast<SettingsWindow*>(w); }),
+                 1);
+    }
+
+    void onlyAChangedRowShowsItsResetButton() {
+        for (HotKeyAction action : allHotKeyActions)
+            QVERIFY(!resetButton(action)->isVisible());
+        QTest::mouseClick(recorder(HotKeyAction::captureArea), Qt::LeftButton);
+        QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QToolButton* reset = resetButton(HotKeyAction::captureArea);
+        QVERIFY(reset->isVisible());
+        QCOMPARE(reset->toolTip(), QStringLiteral("Reset to Ctrl+Shift+2"));
+        QVERIFY(!resetButton(HotKeyAction::captureFullScreen)->isVisible());
+        QVERIFY(!resetButton(HotKeyAction::captureScrolling)->isVisible());
+
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QCOMPARE(recorder(HotKeyAction::captureArea)->text(), QStringLiteral("Ctrl+Shift+2"));
+        QVERIFY(!stored(HotKeyAction::captureArea).isValid());
+        QVERIFY(!reset->isVisible());
+    }
+
+    void aRefusedHotKeyShowsTheFailureUnderItsRow() {
+        QLabel* caption = shortcuts()->failureCaption(HotKeyAction::captureFullScreen);
+        QVERIFY(!caption->isVisible());
+        const int height = window()->height();
+        hotKeys->refuse(key1, ctrlShift, 10);
+        store->registerAll();
+        QVERIFY(caption->isVisible());
+        QCOMPARE(caption->text(), QStringLiteral("This shortcut doesn't work \u2014 another app "
+                                                 "is using it. Click and choose a new one."));
+        QVERIFY(!shortcuts()->failureCaption(HotKeyAction::captureArea)->isVisible());
+        // The window grows to show it, and nothing is cut off.
+        QTRY_VERIFY(window()->height() > height);
+        QVERIFY(caption->height() >= caption->heightForWidth(caption->width()));
+        const QRect uploads = window()->uploadsSection()->geometry();
+        QVERIFY(uploads.bottom() < window()->height());
+        QVERIFY(uploads.height() >= window()->uploadsSection()->sizeHint().height());
+    }
+
+    void aMessageOutlivesClosingTheWindow() {
+        QTest::mouseClick(recorder(HotKeyAction::captureArea), Qt::LeftButton);
+        QTest::keyClick(window(), Qt::Key_6, Qt::ControlModifier | Qt::ShiftModifier);
+        window()->close();
+        controller->show();
+        QVERIFY(shortcuts()->messageCaption()->isVisible());
+        QVERIFY(shortcuts()->messageCaption()->text().endsWith("\u201CScrolling capture\u201D."));
+    }
+
+    void everyControlHasAnAccessibleName() {
+        QCOMPARE(accessibleName(recorder(HotKeyAction::captureArea)),
+                 QStringLiteral("Capture area"));
+        QCOMPARE(accessibleName(recorder(HotKeyAction::captureScrolling)),
+                 QStringLiteral("Scrolling capture"));
+        QCOMPARE(accessibleName(resetButton(HotKeyAction::captureFullScreen)),
+                 QStringLiteral("Reset to Ctrl+Shift+1"));
+        QCOMPARE(accessibleName(loginSwitch()), QStringLiteral("Launch Tavik at login"));
+        for (QWidget* control : window()->findChildren<QWidget*>()) {
+            if (control->focusPolicy() == Qt::NoFocus)
+                continue;
+            QVERIFY2(!accessibleName(control).isEmpty(), control->metaObject()->className());
+        }
+    }
+
+    // General.
+
+    void theLoginSwitchTurnsTheItemOnAndOff() {
+        clickLoginSwitch();
+        QVERIFY(loginItem.enabled);
+        QVERIFY(loginSwitch()->isChecked());
+        clickLoginSwitch();
+        QVERIFY(!loginItem.enabled);
+        QVERIFY(!window()->generalSection()->loginErrorCaption()->isVisible());
+    }
+
+    void aRefusedLoginItemLeavesTheSwitchOffWithTheReason() {
+        loginItem.refusal = QStringLiteral("the folder /x/autostart can't be created.");
+        clickLoginSwitch();
+        QVERIFY(!loginSwitch()->isChecked());
+        QLabel* error = window()->generalSection()->loginErrorCaption();
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(),
+                 QStringLiteral("Couldn't change this: the folder /x/autostart can't be created."));
+        QCOMPARE(loginItem.changes, 1);
+    }
+
+    // Uploads.
+
+    void uploadAddresses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://shots.example.org/tavik/" << true;
+        QTest::newRow("http elsewhere") << "http://shots.example.org/" << false;
+        QTest::newRow("http on 127.0.0.1") << "http://127.0.0.1:8080/" << true;
+        QTest::newRow("http on localhost") << "http://localhost:8080/" << true;
+        QTest::newRow("http on ::1") << "http://[::1]:8080/" << true;
+        QTest::newRow("http on a look-alike") << "http://localhost.example.org/" << false;
+        QTest::newRow("no scheme") << "shots.example.org" << false;
+        QTest::newRow("ftp") << "ftp://shots.example.org/" << false;
+        QTest::newRow("empty") << "" << true;
+    }
+    void uploadAddresses() {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        settings->setValue(Uploader::baseUrlKey, QStringLiteral("https://before.example.org/"));
+        UploadSettingsSection* uploads = window()->uploadsSection();
+        QLineEdit* field = uploads->baseUrlField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(uploads->baseUrlProblemCaption()->isVisible(), !accepted);
+        if (!accepted)
+            QCOMPARE(settings->value(Uploader::baseUrlKey).toString(),
+                     QStringLiteral("https://before.example.org/"));
+        else if (typed.isEmpty())
+            QVERIFY(!settings->contains(Uploader::baseUrlKey));
+        else
+            QCOMPARE(settings->value(Uploader::baseUrlKey).toString(), typed);
+    }
+
+    void aPlainHttpAddressSaysWhy() {
+        UploadSettingsSection* uploads = window()->uploadsSection();
+        uploads->baseUrlField()->setFocus();
+        QTest::keyClicks(uploads->baseUrlField(), QStringLiteral("http://shots.example.org/"));
+        QTest::keyClick(uploads->baseUrlField(), Qt::Key_Return);
+        QVERIFY(uploads->baseUrlProblemCaption()->text().startsWith("Use an https:// address"));
+    }
+
+    void aCaFileMustHoldACertificate() {
+        UploadSettingsSection* uploads = window()->uploadsSection();
+        QFile notPem(dir->filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notPem.open(QIODevice::WriteOnly));
+        notPem.write("not a certificate\n");
+        notPem.close();
+        QLineEdit* field = uploads->caFileField();
+        field->setFocus();
+        QTest::keyClicks(field, notPem.fileName());
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(uploads->caFileProblemCaption()->isVisible());
+        QVERIFY(!settings->contains(Uploader::caCertificatesKey));
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "test_settings_window.moc"

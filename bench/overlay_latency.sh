@@ -28,6 +28,10 @@ export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$sc
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset TAVIK_PLATFORM QT_QPA_PLATFORM
+# Past the first start: no welcome window or move offer in the way.
+mkdir -p "$XDG_CONFIG_HOME/Tavik"
+printf '[General]\nonboarding.shown=true\nmoveToApplications.declined=true\n' \
+    >"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
 
 pids=()
 main_shell=$BASHPID

@@ -13,6 +13,11 @@ export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset TAVIK_PLATFORM QT_QPA_PLATFORM
+# A user who has been through the first start: no welcome window and no
+# offer to move the program, which runs from the build folder here.
+mkdir -p "$XDG_CONFIG_HOME/Tavik"
+printf '[General]\nonboarding.shown=true\nmoveToApplications.declined=true\n' \
+    >"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
 
 pids=()
 e2e_exit() {

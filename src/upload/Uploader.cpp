@@ -44,6 +44,9 @@ Uploader::Uploader(QNetworkAccessManager& network, SecretStore& secrets, QSettin
       m_timeouts(timeouts) {}
 
 QCoro::Task<UploadResult> Uploader::upload(QByteArray png, QSize pixelSize) {
+    // Requests already on their way keep the configuration they were made
+    // with; only new ones see the change.
+    m_config.reset();
     UploadResult result = co_await uploadOnce(std::move(png), pixelSize);
     if (!result.ok())
         m_log.write(QStringLiteral("Tavik upload error: ") + result.error().description());

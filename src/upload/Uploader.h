@@ -31,7 +31,8 @@ struct UploadTimeouts {
 //
 // Settings: "upload.baseURL", "upload.keyPrefix" and "upload.caCertificates"
 // (a PEM file of extra trusted roots for a self-hosted service). They are read
-// once, on first use. TLS certificates are always verified.
+// again at the start of every upload, so a change made in the settings window
+// applies to the next one. TLS certificates are always verified.
 class Uploader final {
 public:
     using Timeouts = UploadTimeouts;

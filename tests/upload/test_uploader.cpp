@@ -105,6 +105,22 @@ private Q_SLOTS:
         QCOMPARE(client.storedKey(), key);
     }
 
+    // The settings window changes the address while the program runs.
+    void aChangedServiceAddressAppliesToTheNextUpload() {
+        ServerProcess first(m_certificate);
+        ServerProcess second(m_certificate);
+        QVERIFY(first.isRunning());
+        QVERIFY(second.isRunning());
+        Client client(first.baseUrl(), &m_certificate);
+        QVERIFY(client.upload(m_png, {40, 30}).value().toString().startsWith(first.baseUrl()));
+
+        client.settings().setValue(Uploader::baseUrlKey, second.baseUrl());
+        const UploadResult moved = client.upload(m_png, {40, 30});
+        QVERIFY(moved.ok());
+        QVERIFY(moved.value().toString().startsWith(second.baseUrl() + "/i/"));
+        QCOMPARE(client.fetch(moved.value()), m_png);
+    }
+
     void uploadsStartedTogetherBothLand() {
         ServerProcess server(m_certificate);
         QVERIFY(server.isRunning());

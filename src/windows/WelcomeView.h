@@ -1,0 +1,60 @@
+#pragma once
+
+#include "shortcuts/HotKeyAction.h"
+#include "windows/WelcomePlacement.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class ShortcutSettings;
+
+// The arrow's colour: the pin's red.
+inline const QColor kPinRed = QColor::fromRgbF(1.0f, 0.3f, 0.3f);
+
+// The welcome window's contents: where the program lives, its three
+// shortcuts (following the store), the permission row, the login switch and
+// the two buttons. It decides nothing about login or captures: the buttons
+// only tell whoever holds it.
+class WelcomeView final : public QWidget {
+    Q_OBJECT
+public:
+    // `permissionRow` is placed above the login switch and taken over.
+    WelcomeView(ShortcutSettings& shortcuts, QWidget* permissionRow, bool launchAtLogin,
+                QWidget* parent = nullptr);
+
+    // Points the arrow and words the second line for the tray's corner.
+    void setTrayCorner(TrayCorner corner);
+    TrayCorner trayCorner() const { return m_corner; }
+
+    bool launchAtLogin() const;
+
+    QCheckBox* loginSwitch() const { return m_login; }
+    QPushButton* closeButton() const { return m_close; }
+    QPushButton* screenshotButton() const { return m_screenshot; }
+    QLabel* lookLine() const { return m_look; }
+    QLabel* badge(HotKeyAction action) const { return m_badges[indexOf(action)]; }
+
+    static QString rowText(HotKeyAction action);
+
+Q_SIGNALS:
+    void closeClicked();
+    void screenshotClicked();
+
+private:
+    void refreshBadges();
+
+    ShortcutSettings& m_shortcuts;
+    TrayCorner m_corner = TrayCorner::topRight;
+    QLabel* m_look = nullptr;
+    QWidget* m_arrow = nullptr;
+    std::array<QLabel*, 3> m_badges{};
+    QCheckBox* m_login = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_screenshot = nullptr;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class CaptureController;
+class Clock;
+class LoginItem;
+class QSettings;
+class QWidget;
+class ScreenCapture;
+class ShortcutSettings;
+class WelcomeView;
+
+// Settings keys of the welcome window.
+inline constexpr char kOnboardingShownKey[] = "onboarding.shown";
+inline constexpr char kOnboardingLoginAskedKey[] = "onboarding.loginAsked";
+
+struct WelcomeServices {
+    ShortcutSettings& shortcuts;
+    QSettings& defaults;
+    LoginItem& loginItem;
+    CaptureController& capture;
+    // For the permission row.
+    ScreenCapture& screenCapture;
+    Clock& clock;
+    // Where the tray icon is on the screen, once the tray host has said so.
+    std::function<std::optional<QRect>()> trayIconGeometry;
+};
+
+// The one welcome window: made on the first show and kept, so a later
+// "Getting Started…" brings back the same window with the switch as it was
+// left. Closing it only hides it.
+class WelcomeWindowController final : public QObject {
+    Q_OBJECT
+public:
+    explicit WelcomeWindowController(WelcomeServices services, QObject* parent = nullptr);
+    ~WelcomeWindowController() override;
+
+    // Shows the window unless it was shown on an earlier start.
+    void showOnFirstLaunch();
+    // Shows the window in the tray's corner and brings it to the front.
+    void show();
+
+    // None before the first show.
+    QWidget* window() const;
+    WelcomeView* view() const;
+
+private:
+    void createWindow();
+    void place();
+    // What the switch says, done when the user leaves through a button;
+    // a refusal of the system is not reported here.
+    void applyLoginChoice();
+    bool initialLaunchAtLogin() const;
+
+    WelcomeServices m_services;
+    QPointer<QWidget> m_window;
+    QPointer<WelcomeView> m_view;
+};

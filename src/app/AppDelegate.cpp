@@ -3,27 +3,48 @@
 #include "app/PinIcon.h"
 #include "app/TrayMenu.h"
 #include "capture/CaptureController.h"
+#include "platform/Clock.h"
 #include "shortcuts/ShortcutSettings.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-AppDelegate::AppDelegate(ShortcutSettings& shortcuts, CaptureController& capture,
-                         std::function<void()> quit, QObject* parent)
-    : QObject(parent), m_shortcuts(shortcuts), m_capture(capture), m_quit(std::move(quit)) {}
+using namespace std::chrono_literals;
+
+namespace {
+// Long enough for the tray icon to be in place, so the window can find it.
+constexpr auto kWelcomeDelay = 800ms;
+} // namespace
+
+AppDelegate::AppDelegate(ShortcutSettings& shortcuts, CaptureController& capture, Clock& clock,
+                         AppHooks hooks, QObject* parent)
+    : QObject(parent), m_shortcuts(shortcuts), m_capture(capture), m_clock(clock),
+      m_hooks(std::move(hooks)) {}
 
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::didFinishLaunching() {
+    installTrayIcon();
+
     QPointer<CaptureController> controller(&m_capture);
-    connect(&m_shortcuts, &ShortcutSettings::hotKeyPressed, this, [controller](HotKeyAction action) {
-        if (controller)
-            controller->capture(action, kHotKeyCaptureDelay);
-    });
+    connect(&m_shortcuts, &ShortcutSettings::hotKeyPressed, this,
+            [controller](HotKeyAction action) {
+                if (controller)
+                    controller->capture(action, kHotKeyCaptureDelay);
+            });
     m_shortcuts.registerAll();
 
-    m_menu = std::make_unique<TrayMenu>(m_shortcuts, m_capture, m_quit);
+    callHook(m_hooks.startUpdater);
+    const bool goOn =
+        m_hooks.moveToApplicationsIfNeeded ? m_hooks.moveToApplicationsIfNeeded() : true;
+    if (!goOn)
+        return; // the moved copy runs its own start-up
+    m_clock.callLater(kWelcomeDelay, this, [this] { callHook(m_hooks.showWelcomeOnFirstLaunch); });
+}
+
+void AppDelegate::installTrayIcon() {
+    m_menu = std::make_unique<TrayMenu>(m_shortcuts, m_capture, m_hooks);
     m_tray = std::make_unique<QSystemTrayIcon>(pinIcon());
     m_tray->setToolTip(QStringLiteral("Tavik"));
     m_tray->setContextMenu(m_menu->menu());
@@ -38,8 +59,7 @@ void AppDelegate::didFinishLaunching() {
 }
 
 void AppDelegate::reopen() {
-    // The settings window comes here once it exists; until then a second
-    // plain start has nothing to bring up.
+    callHook(m_hooks.showSettings);
 }
 
 void AppDelegate::handle(const CommandLine& request) {
@@ -58,8 +78,7 @@ void AppDelegate::handle(const CommandLine& request) {
         reopen();
         break;
     case CommandLine::Command::quit:
-        if (m_quit)
-            m_quit();
+        callHook(m_hooks.quit);
         break;
     case CommandLine::Command::help:
     case CommandLine::Command::version:

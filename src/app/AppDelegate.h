@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppHooks.h"
 #include "app/CommandLine.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class CaptureController;
+class Clock;
 class QSystemTrayIcon;
 class ShortcutSettings;
 class TrayMenu;
@@ -17,14 +19,17 @@ class TrayMenu;
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    AppDelegate(ShortcutSettings& shortcuts, CaptureController& capture,
-                std::function<void()> quit, QObject* parent = nullptr);
+    AppDelegate(ShortcutSettings& shortcuts, CaptureController& capture, Clock& clock,
+                AppHooks hooks, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // Registers the three hot keys in order (a refusal is recorded in the
-    // store and start-up goes on), then puts the icon in the tray.
+    // Puts the icon in the tray, registers the three hot keys in order (a
+    // refusal is recorded in the store and start-up goes on), starts the
+    // updater, offers the move to the applications folder and, unless this
+    // process is about to end for the moved copy, shows the welcome window
+    // 0.8 seconds later if it was never shown.
     void didFinishLaunching();
-    // The program was started again while it runs.
+    // The program was started again while it runs: the settings window.
     void reopen();
     // A command-line request, from this process or another copy.
     void handle(const CommandLine& request);
@@ -33,9 +38,12 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_tray.get(); }
 
 private:
+    void installTrayIcon();
+
     ShortcutSettings& m_shortcuts;
     CaptureController& m_capture;
-    std::function<void()> m_quit;
+    Clock& m_clock;
+    AppHooks m_hooks;
     std::unique_ptr<TrayMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
 };

@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QMenu>
 
-TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture,
-                   std::function<void()> quit, QObject* parent)
+TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture, const AppHooks& hooks,
+                   QObject* parent)
     : QObject(parent), m_shortcuts(shortcuts), m_menu(std::make_unique<QMenu>()) {
     QPointer<CaptureController> controller(&capture);
     for (HotKeyAction action : allHotKeyActions) {
@@ -20,9 +20,17 @@ TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture,
         m_captures[indexOf(action)] = item;
     }
     m_menu->addSeparator();
-    m_quit = m_menu->addAction(QStringLiteral("Quit Tavik"));
+    const auto addItem = [this](const QString& title, std::function<void()> hook) {
+        QAction* item = m_menu->addAction(title);
+        connect(item, &QAction::triggered, this, [hook = std::move(hook)] { callHook(hook); });
+        return item;
+    };
+    m_gettingStarted = addItem(QStringLiteral("Getting Started…"), hooks.showWelcome);
+    m_checkForUpdates = addItem(QStringLiteral("Check for Updates…"), hooks.checkForUpdates);
+    m_settings = addItem(QStringLiteral("Settings…"), hooks.showSettings);
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_quit = addItem(QStringLiteral("Quit Tavik"), hooks.quit);
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(m_quit, &QAction::triggered, this, [quit = std::move(quit)] { quit(); });
 
     connect(&m_shortcuts, &ShortcutSettings::shortcutsChanged, this, &TrayMenu::refresh);
     refresh();
@@ -30,7 +38,9 @@ TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture,
 
 TrayMenu::~TrayMenu() = default;
 
-QAction* TrayMenu::captureAction(HotKeyAction action) const { return m_captures[indexOf(action)]; }
+QAction* TrayMenu::captureAction(HotKeyAction action) const {
+    return m_captures[indexOf(action)];
+}
 
 QString TrayMenu::title(HotKeyAction action) {
     switch (action) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppHooks.h"
 #include "shortcuts/HotKeyAction.h"
 
 #include <QObject>
@@ -14,17 +15,21 @@ class QMenu;
 class ShortcutSettings;
 
 // The tray icon's menu: the three captures with their current shortcuts, a
-// separator, and "Quit Tavik". It follows the shortcut store, so a changed
-// shortcut shows at once.
+// separator, "Getting Started…", "Check for Updates…", "Settings…" and "Quit
+// Tavik". It follows the shortcut store, so a changed shortcut shows at once.
 class TrayMenu final : public QObject {
     Q_OBJECT
 public:
-    TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture, std::function<void()> quit,
+    // Uses the hooks showWelcome, checkForUpdates, showSettings and quit.
+    TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture, const AppHooks& hooks,
              QObject* parent = nullptr);
     ~TrayMenu() override;
 
     QMenu* menu() const { return m_menu.get(); }
     QAction* captureAction(HotKeyAction action) const;
+    QAction* gettingStartedAction() const { return m_gettingStarted; }
+    QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+    QAction* settingsAction() const { return m_settings; }
     QAction* quitAction() const { return m_quit; }
 
     static QString title(HotKeyAction action);
@@ -39,5 +44,8 @@ private:
     ShortcutSettings& m_shortcuts;
     std::unique_ptr<QMenu> m_menu;
     QAction* m_captures[3] = {};
+    QAction* m_gettingStarted = nullptr;
+    QAction* m_checkForUpdates = nullptr;
+    QAction* m_settings = nullptr;
     QAction* m_quit = nullptr;
 };

@@ -5,26 +5,36 @@
 #include "app/CommandFront.h"
 #include "app/CommandLine.h"
 #include "app/EditImageCommand.h"
+#include "app/MoveToApplications.h"
+#include "app/PinIcon.h"
 #include "app/SingleInstance.h"
 #include "app/ToastCenter.h"
+#include "app/Updater.h"
+#include "app/UpdaterWindows.h"
 #include "capture/CaptureAlert.h"
 #include "capture/CaptureController.h"
 #include "capture/Desktop.h"
 #include "capture/Relaunch.h"
 #include "capture/ScreenRecordingDenied.h"
 #include "editor/DesktopEditorOutputs.h"
+#include "platform/AppBundle.h"
 #include "platform/Clock.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "platform/SyslogSystemLog.h"
+#include "platform/XdgAutostartLoginItem.h"
 #include "scroll/ScrollCaptureSession.h"
 #include "shortcuts/ShortcutSettings.h"
 #include "upload/Uploader.h"
+#include "windows/SettingsWindow.h"
+#include "windows/SettingsWindowController.h"
+#include "windows/WelcomeWindowController.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QThread>
 
 #include <cstdio>
@@ -40,11 +50,16 @@ void setIdentity() {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
+// The process's one network session.
+QNetworkAccessManager& network() {
+    static QNetworkAccessManager manager;
+    return manager;
+}
+
 // The outputs every editor shares; they live as long as the process.
 EditorOutputs& editorOutputs() {
-    static QNetworkAccessManager network;
     static QSettings settings;
-    static Uploader uploader(network, QtKeychainSecretStore::shared(), settings,
+    static Uploader uploader(network(), QtKeychainSecretStore::shared(), settings,
                              SyslogSystemLog::shared(), QStringLiteral(TAVIK_VERSION));
     static DesktopEditorOutputs outputs(uploader, ToastCenter::shared(), SystemClock::shared());
     return outputs;
@@ -99,10 +114,15 @@ int main(int argc, char** argv) {
     ScreenCapture::installShared(platform->screenCapture.get());
     HotKeys::installShared(platform->hotKeys.get());
 
+    // The welcome window shows it in its header.
+    QApplication::setWindowIcon(pinIcon());
+
     QtDesktop desktop;
     QSettings defaults;
     Relauncher relauncher(SystemClock::shared(), Relauncher::processStarter(),
                           [] { QCoreApplication::quit(); });
+    RunningAppBundle bundle(
+        [&relauncher](const QString& executable) { relauncher.relaunch(executable); });
     ScreenRecordingDenied screenRecordingDenied(
         ScreenCapture::shared(), defaults, SystemClock::shared(), relauncher,
         ScreenRecordingDeniedServices{
@@ -111,7 +131,7 @@ int main(int argc, char** argv) {
                 showToast(message, screen, seconds);
             },
             [](const QUrl& url) { QDesktopServices::openUrl(url); }, screenRecordingSettingsURL(),
-            QCoreApplication::applicationFilePath()});
+            bundle.executablePath()});
     CaptureFailureReactions reactions{showCaptureAlert,
                                       [&screenRecordingDenied] { screenRecordingDenied.handle(); }};
     const ScrollCaptureServices scrolling{ScreenCapture::shared(), *platform->scrollInjector,
@@ -122,8 +142,35 @@ int main(int argc, char** argv) {
     CaptureController::installShared(&controller);
     controller.setEditorOutputs(&editorOutputs());
 
+    DesktopUpdateNotices updateNotices;
+    Updater updater(network(), defaults, SystemClock::shared(), bundle, updateNotices);
+    DialogMoveAlerts moveAlerts;
+    MoveToApplications mover(bundle, defaults, moveAlerts, ApplicationFolders::standard());
+    XdgAutostartLoginItem loginItem(bundle.executablePath());
+    SettingsWindowController settingsWindow(SettingsServices{ShortcutSettings::shared(), loginItem,
+                                                             ScreenCapture::shared(),
+                                                             SystemClock::shared(), defaults});
+
+    AppDelegate* tray = nullptr;
+    WelcomeWindowController welcome(WelcomeServices{
+        ShortcutSettings::shared(), defaults, loginItem, controller, ScreenCapture::shared(),
+        SystemClock::shared(), [&tray]() -> std::optional<QRect> {
+            if (!tray || !tray->trayIcon())
+                return std::nullopt;
+            return tray->trayIcon()->geometry();
+        }});
+
+    AppHooks hooks;
+    hooks.showSettings = [&settingsWindow] { settingsWindow.show(); };
+    hooks.showWelcome = [&welcome] { welcome.show(); };
+    hooks.showWelcomeOnFirstLaunch = [&welcome] { welcome.showOnFirstLaunch(); };
+    hooks.startUpdater = [&updater] { updater.start(); };
+    hooks.checkForUpdates = [&updater] { updater.checkNow(); };
+    hooks.moveToApplicationsIfNeeded = [&mover] { return mover.moveToApplicationsIfNeeded(); };
+    hooks.quit = [] { QCoreApplication::quit(); };
     AppDelegate delegate(ShortcutSettings::shared(), CaptureController::shared(),
-                         [] { QCoreApplication::quit(); });
+                         SystemClock::shared(), hooks);
+    tray = &delegate;
     delegate.didFinishLaunching();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handle);
     if (request.isCapture())

@@ -18,13 +18,46 @@ class TestAppDelegate final : public QObject {
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<AppDelegate> m_delegate;
     int m_quits = 0;
+    // What start-up and the requests asked of the other windows and
+    // services, in order; a hot-key registration is "hot key N".
+    QStringList m_events;
+    bool m_moveGoesOn = true;
+
+    void note(const QString& event) {
+        // The hot keys registered so far, so the order across both shows.
+        for (qsizetype i = m_registered; i < m_app->hotKeys.calls.size(); ++i)
+            m_events
+                << QStringLiteral("hot key %1").arg(m_app->hotKeys.calls[i].section(u' ', 1, 1));
+        m_registered = m_app->hotKeys.calls.size();
+        if (!event.isEmpty())
+            m_events << event;
+    }
+    qsizetype m_registered = 0;
+
+    AppHooks hooks() {
+        return AppHooks{
+            [this] { note("settings"); },
+            [this] { note("welcome"); },
+            [this] { note("welcome on first launch"); },
+            [this] { note("updater"); },
+            [this] { note("check for updates"); },
+            [this] {
+                note("move to applications");
+                return m_moveGoesOn;
+            },
+            [this] { ++m_quits; },
+        };
+    }
 
 private Q_SLOTS:
     void init() {
         m_app = std::make_unique<AppFixture>();
         m_quits = 0;
+        m_events.clear();
+        m_registered = 0;
+        m_moveGoesOn = true;
         m_delegate = std::make_unique<AppDelegate>(m_app->shortcuts, m_app->controller,
-                                                   [this] { ++m_quits; });
+                                                   m_app->clock, hooks());
     }
     void cleanup() {
         m_delegate.reset();
@@ -33,8 +66,9 @@ private Q_SLOTS:
 
     void startUpRegistersTheThreeHotKeysInOrder() {
         m_delegate->didFinishLaunching();
-        QCOMPARE(m_app->hotKeys.calls, (QStringList{"register 1 19 768 -> 0", "register 2 18 768 -> 0",
-                                                    "register 3 22 768 -> 0"}));
+        QCOMPARE(m_app->hotKeys.calls,
+                 (QStringList{"register 1 19 768 -> 0", "register 2 18 768 -> 0",
+                              "register 3 22 768 -> 0"}));
         QVERIFY(m_app->shortcuts.failed().isEmpty());
         QVERIFY(m_delegate->trayIcon());
         QVERIFY(m_delegate->trayIcon()->contextMenu() == m_delegate->trayMenu()->menu());
@@ -46,7 +80,8 @@ private Q_SLOTS:
         m_delegate->didFinishLaunching();
         QCOMPARE(m_app->shortcuts.failed(), QList<HotKeyAction>{HotKeyAction::captureFullScreen});
         QCOMPARE(m_app->hotKeys.held.size(), 2);
-        QCOMPARE(m_app->log.lines, QStringList{"Tavik: failed to register hotkey Ctrl+Shift+1, status 10"});
+        QCOMPARE(m_app->log.lines,
+                 QStringList{"Tavik: failed to register hotkey Ctrl+Shift+1, status 10"});
         QVERIFY(m_delegate->trayIcon());
     }
 
@@ -64,6 +99,7 @@ private Q_SLOTS:
         QFETCH(bool, selectedAll);
         QFETCH(bool, scrollOnSelect);
         m_delegate->didFinishLaunching();
+        m_app->clock.advance(1s); // past the welcome step
         QVERIFY(m_app->hotKeys.press(keyCode, 768));
         AppFixture::settle();
         QCOMPARE(m_app->clock.pendingCount(), 0); // no wait
@@ -94,12 +130,43 @@ private Q_SLOTS:
         QCOMPARE(m_quits, 1);
     }
 
-    void aSecondPlainStartBringsNothingUp() {
+    void startUpRunsInOrderAndWelcomesAfterAMoment() {
         m_delegate->didFinishLaunching();
-        const int windows = QApplication::topLevelWidgets().size();
-        m_delegate->handle(CommandLine{});
+        QVERIFY(m_delegate->trayIcon()->isVisible());
+        note({});
+        QCOMPARE(m_events, (QStringList{"hot key 1", "hot key 2", "hot key 3", "updater",
+                                        "move to applications"}));
+        m_app->clock.advance(799ms);
+        QCOMPARE(m_events.size(), 5);
+        m_app->clock.advance(1ms);
+        QCOMPARE(m_events.last(), QStringLiteral("welcome on first launch"));
+        m_app->clock.advance(10s);
+        QCOMPARE(m_events.size(), 6);
+    }
+
+    void aMovedCopyIsNotWelcomedHere() {
+        m_moveGoesOn = false;
+        m_delegate->didFinishLaunching();
+        m_app->clock.advance(10s);
+        QCOMPARE(m_events.last(), QStringLiteral("move to applications"));
+        QVERIFY(!m_events.contains("welcome on first launch"));
+    }
+
+    void aSecondPlainStartShowsTheSettings_data() {
+        QTest::addColumn<CommandLine::Command>("command");
+        QTest::newRow("tavik") << CommandLine::Command::start;
+        QTest::newRow("tavik settings") << CommandLine::Command::settings;
+    }
+
+    void aSecondPlainStartShowsTheSettings() {
+        QFETCH(CommandLine::Command, command);
+        m_delegate->didFinishLaunching();
+        m_events.clear();
+        CommandLine request;
+        request.command = command;
+        m_delegate->handle(request);
         AppFixture::settle();
-        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QCOMPARE(m_events, QStringList{"settings"});
         QVERIFY(!m_app->controller.isCapturing());
         QCOMPARE(m_quits, 0);
     }

@@ -18,8 +18,12 @@ constexpr quint32 option = CarbonModifier::option;
 constexpr quint32 control = CarbonModifier::control;
 constexpr quint32 keyA = 0, keyK = 40, keyF5 = 96;
 
-QString shownTitle(const QAction* action) { return action->text().section(u'\t', 0, 0); }
-QString shownKeys(const QAction* action) { return action->text().section(u'\t', 1); }
+QString shownTitle(const QAction* action) {
+    return action->text().section(u'\t', 0, 0);
+}
+QString shownKeys(const QAction* action) {
+    return action->text().section(u'\t', 1);
+}
 } // namespace
 
 class TestTrayMenu final : public QObject {
@@ -28,25 +32,72 @@ class TestTrayMenu final : public QObject {
     std::unique_ptr<AppFixture> m_app;
     std::unique_ptr<TrayMenu> m_menu;
     int m_quits = 0;
+    QStringList m_asked;
 
 private Q_SLOTS:
     void init() {
         m_app = std::make_unique<AppFixture>();
         m_quits = 0;
-        m_menu = std::make_unique<TrayMenu>(m_app->shortcuts, m_app->controller, [this] { ++m_quits; });
+        m_asked.clear();
+        AppHooks hooks;
+        hooks.showSettings = [this] { m_asked << "settings"; };
+        hooks.showWelcome = [this] { m_asked << "welcome"; };
+        hooks.showWelcomeOnFirstLaunch = [this] { m_asked << "welcome on first launch"; };
+        hooks.checkForUpdates = [this] { m_asked << "check for updates"; };
+        hooks.startUpdater = [this] { m_asked << "start updater"; };
+        hooks.quit = [this] { ++m_quits; };
+        m_menu = std::make_unique<TrayMenu>(m_app->shortcuts, m_app->controller, hooks);
     }
     void cleanup() {
         m_menu.reset();
         m_app.reset();
     }
 
-    void listsTheCapturesASeparatorAndQuit() {
+    void listsTheItemsInOrderWithOneSeparator() {
         const QList<QAction*> items = m_menu->menu()->actions();
         QStringList titles;
         for (const QAction* item : items)
             titles << (item->isSeparator() ? QStringLiteral("---") : shownTitle(item));
         QCOMPARE(titles, (QStringList{"Capture Area", "Capture Full Screen", "Scrolling Capture",
-                                      "---", "Quit Tavik"}));
+                                      "---", "Getting Started…", "Check for Updates…", "Settings…",
+                                      "Quit Tavik"}));
+        // Every item can be read out.
+        for (const QAction* item : items)
+            QVERIFY(item->isSeparator() || !shownTitle(item).isEmpty());
+    }
+
+    // Chosen the way a user does: the menu open, a click on the item.
+    void eachItemAsksForItsWindow_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("Getting Started…") << "Getting Started…" << QStringList{"welcome"};
+        QTest::newRow("Check for Updates…")
+            << "Check for Updates…" << QStringList{"check for updates"};
+        QTest::newRow("Settings…") << "Settings…" << QStringList{"settings"};
+    }
+
+    void eachItemAsksForItsWindow() {
+        QFETCH(QString, title);
+        QFETCH(QStringList, asked);
+        QMenu* menu = m_menu->menu();
+        menu->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (shownTitle(action) == title)
+                item = action;
+        QVERIFY(item);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QCOMPARE(m_asked, asked);
+        QVERIFY(!menu->isVisible());
+        QVERIFY(!m_app->controller.isCapturing());
+        QCOMPARE(m_quits, 0);
+    }
+
+    void settingsIsCtrlComma() {
+        QCOMPARE(m_menu->settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        QCOMPARE(m_menu->gettingStartedAction()->shortcut(), QKeySequence());
+        QCOMPARE(m_menu->checkForUpdatesAction()->shortcut(), QKeySequence());
     }
 
     void showsEachCurrentShortcut_data() {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+// What the tray program asks of the windows and services around it. Each
+// is a plain call so that start-up and the menu can be driven in tests
+// without those windows; main fills them in once.
+struct AppHooks {
+    std::function<void()> showSettings;
+    // "Getting Started…": the welcome window, whether or not it was shown.
+    std::function<void()> showWelcome;
+    // The welcome window, only if it has never been shown.
+    std::function<void()> showWelcomeOnFirstLaunch;
+    // Starts the self-update checks on their own schedule.
+    std::function<void()> startUpdater;
+    // "Check for Updates…".
+    std::function<void()> checkForUpdates;
+    // Offers to move the program where it belongs; false when this process
+    // is about to end for the moved copy to start.
+    std::function<bool()> moveToApplicationsIfNeeded;
+    std::function<void()> quit;
+};
+
+// Calls `fn` when it is set.
+inline void callHook(const std::function<void()>& fn) {
+    if (fn)
+        fn();
+}

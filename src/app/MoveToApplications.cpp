@@ -143,9 +143,9 @@ bool MoveToApplications::finishMove(const QString& destination) {
     if (!QFileInfo(command).isExecutable())
         command = program;
     const QDir data(m_folders.dataHome);
-    if (!writeFileAtomically(data.filePath(QStringLiteral("applications/tavik.desktop")),
+    if (!writeFileCreatingFolders(data.filePath(QStringLiteral("applications/tavik.desktop")),
                              desktopEntry(command)) ||
-        !writeFileAtomically(data.filePath(QStringLiteral("icons/hicolor/scalable/apps/tavik.svg")),
+        !writeFileCreatingFolders(data.filePath(QStringLiteral("icons/hicolor/scalable/apps/tavik.svg")),
                              applicationIconSvg()))
         qCWarning(lcMove, "could not write the desktop entry under %s",
                   qPrintable(m_folders.dataHome));

@@ -1,5 +1,7 @@
 #include "app/MoveToApplicationsFiles.h"
 
+#include "editor/SaveTarget.h"
+
 #include "app/UpdaterFeed.h"
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <filesystem>
@@ -124,12 +125,7 @@ QByteArray applicationIconSvg() {
                              "</svg>\n");
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& contents) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(contents);
-    return file.commit();
+bool writeFileCreatingFolders(const QString& path, const QByteArray& contents) {
+    return QDir().mkpath(QFileInfo(path).absolutePath()) &&
+           !writeFileAtomically(path, contents).has_value();
 }

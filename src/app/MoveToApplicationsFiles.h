@@ -37,4 +37,4 @@ QByteArray desktopEntry(const QString& executable);
 QByteArray applicationIconSvg();
 
 // Writes `contents` to `path` atomically, creating the folders above it.
-bool writeFileAtomically(const QString& path, const QByteArray& contents);
+bool writeFileCreatingFolders(const QString& path, const QByteArray& contents);

@@ -9,6 +9,11 @@ int FakeHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) 
         if (combination == Combination{keyCode, modifiers})
             status = refusal;
     }
+    // As on X11: the program cannot hold one combination under two ids.
+    for (auto it = held.cbegin(); status == accepted && it != held.cend(); ++it) {
+        if (it.value() == Combination{keyCode, modifiers})
+            status = heldByThisProgram;
+    }
     if (status == accepted)
         held.insert(id, {keyCode, modifiers});
     calls << QStringLiteral("register %1 %2 %3 -> %4").arg(id).arg(keyCode).arg(modifiers).arg(status);

@@ -8,7 +8,7 @@
 #include <utility>
 
 // Hot keys in memory: records what is held, refuses what a test says another
-// application holds, and presses on request.
+// application holds and what another id already holds, and presses on request.
 class FakeHotKeys final : public HotKeys {
     Q_OBJECT
 public:

@@ -1,10 +1,6 @@
-#include "platform/fake/FakeClock.h"
-#include "platform/fake/FakeHotKeys.h"
+#include "app/AppFixture.h"
+
 #include "platform/fake/FakeLoginItem.h"
-#include "platform/fake/FakeScreenCapture.h"
-#include "platform/fake/FakeSystemLog.h"
-#include "shortcuts/HotKeyCenter.h"
-#include "shortcuts/ShortcutSettings.h"
 #include "upload/Uploader.h"
 #include "windows/ScreenRecordingRow.h"
 #include "windows/SettingsGeneralSection.h"
@@ -18,8 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,15 +31,8 @@ QString accessibleName(QWidget* widget) {
 class TestSettingsWindow : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<FakeHotKeys> hotKeys;
-    std::unique_ptr<FakeSystemLog> log;
-    std::unique_ptr<HotKeyCenter> center;
-    std::unique_ptr<ShortcutSettings> store;
+    std::unique_ptr<AppFixture> app;
     FakeLoginItem loginItem;
-    FakeScreenCapture capture;
-    FakeClock clock;
     int beeps = 0;
     std::unique_ptr<SettingsWindowController> controller;
 
@@ -61,35 +48,24 @@ private:
     }
 
     QVariant stored(HotKeyAction action) const {
-        return settings->value(ShortcutSettings::settingsKey(action));
+        return app->settings.value(ShortcutSettings::settingsKey(action));
     }
-    bool allThreeHeld() const { return hotKeys->held.keys() == QList<quint32>{1, 2, 3}; }
+    bool allThreeHeld() const { return app->hotKeys.held.keys() == QList<quint32>{1, 2, 3}; }
 
 private Q_SLOTS:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        settings = std::make_unique<QSettings>(dir->filePath(QStringLiteral("Tavik.conf")),
-                                               QSettings::IniFormat);
-        hotKeys = std::make_unique<FakeHotKeys>();
-        log = std::make_unique<FakeSystemLog>();
-        center = std::make_unique<HotKeyCenter>(*hotKeys, *log);
-        store = std::make_unique<ShortcutSettings>(*settings, *center);
-        store->registerAll();
+        app = std::make_unique<AppFixture>();
+        app->shortcuts.registerAll();
         loginItem = FakeLoginItem{};
         beeps = 0;
-        controller = std::make_unique<SettingsWindowController>(
-            SettingsServices{*store, loginItem, capture, clock, *settings, [this] { ++beeps; }});
+        controller = std::make_unique<SettingsWindowController>(SettingsServices{
+            app->shortcuts, loginItem, app->capture, app->clock, app->settings, [this] { ++beeps; }});
         controller->show();
         QVERIFY(QTest::qWaitForWindowExposed(window()));
     }
     void cleanup() {
         controller.reset();
-        store.reset();
-        center.reset();
-        log.reset();
-        hotKeys.reset();
-        settings.reset();
-        dir.reset();
+        app.reset();
     }
 
     // The recorder.
@@ -98,12 +74,12 @@ private Q_SLOTS:
         ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
         QTest::mouseClick(area, Qt::LeftButton);
         QCOMPARE(area->text(), ShortcutRecorder::recordingText);
-        QVERIFY(hotKeys->held.isEmpty());
+        QVERIFY(app->hotKeys.held.isEmpty());
         QTest::keyClick(area, Qt::Key_Escape);
         QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
         QVERIFY(!area->isRecording());
         QVERIFY(allThreeHeld());
-        QCOMPARE(store->message(), QString());
+        QCOMPARE(app->shortcuts.message(), QString());
         QCOMPARE(beeps, 0);
     }
 
@@ -127,7 +103,7 @@ private Q_SLOTS:
         QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(area->text(), QStringLiteral("Ctrl+A"));
         QCOMPARE(stored(HotKeyAction::captureArea).toMap().value("keyCode").toUInt(), keyA);
-        QCOMPARE(hotKeys->held.value(1), (FakeHotKeys::Combination{keyA, CarbonModifier::command}));
+        QCOMPARE(app->hotKeys.held.value(1), (FakeHotKeys::Combination{keyA, CarbonModifier::command}));
         QVERIFY(allThreeHeld());
     }
 
@@ -158,7 +134,7 @@ private Q_SLOTS:
     }
 
     void aCombinationTheSystemRefusesKeepsTheOldOne() {
-        hotKeys->refuse(keyA, CarbonModifier::command | CarbonModifier::option, 10);
+        app->hotKeys.refuse(keyA, CarbonModifier::command | CarbonModifier::option, 10);
         ShortcutRecorder* scrolling = recorder(HotKeyAction::captureScrolling);
         QTest::mouseClick(scrolling, Qt::LeftButton);
         QTest::keyClick(scrolling, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
@@ -166,16 +142,16 @@ private Q_SLOTS:
         QCOMPARE(shortcuts()->messageCaption()->text(),
                  QStringLiteral("Ctrl+Alt+A is taken by the system or another app. "
                                 "Try another one."));
-        QCOMPARE(hotKeys->held.value(3), (FakeHotKeys::Combination{key6, ctrlShift}));
+        QCOMPARE(app->hotKeys.held.value(3), (FakeHotKeys::Combination{key6, ctrlShift}));
     }
 
     void whileRecordingNoHotKeyStartsACapture() {
         QList<HotKeyAction> started;
-        connect(store.get(), &ShortcutSettings::hotKeyPressed, this,
+        connect(&app->shortcuts, &ShortcutSettings::hotKeyPressed, this,
                 [&](HotKeyAction action) { started << action; });
         ShortcutRecorder* full = recorder(HotKeyAction::captureFullScreen);
         QTest::mouseClick(full, Qt::LeftButton);
-        QVERIFY(!hotKeys->press(key2, ctrlShift));
+        QVERIFY(!app->hotKeys.press(key2, ctrlShift));
         // The keys reach the recorder instead, and nothing else in the window.
         QTest::keyClick(window(), Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(started.isEmpty());
@@ -191,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(allThreeHeld());
         // A key press after closing goes nowhere near the store.
         QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier);
-        QCOMPARE(store->shortcut(HotKeyAction::captureArea),
+        QCOMPARE(app->shortcuts.shortcut(HotKeyAction::captureArea),
                  defaultShortcut(HotKeyAction::captureArea));
     }
 
@@ -202,7 +178,7 @@ private Q_SLOTS:
         QTest::mouseClick(full, Qt::LeftButton);
         QVERIFY(!area->isRecording());
         QVERIFY(full->isRecording());
-        QVERIFY(hotKeys->held.isEmpty());
+        QVERIFY(app->hotKeys.held.isEmpty());
         QTest::keyClick(full, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(full->text(), QStringLiteral("Ctrl+K"));
         QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
@@ -246,8 +222,8 @@ private Q_SLOTS:
         QLabel* caption = shortcuts()->failureCaption(HotKeyAction::captureFullScreen);
         QVERIFY(!caption->isVisible());
         const int height = window()->height();
-        hotKeys->refuse(key1, ctrlShift, 10);
-        store->registerAll();
+        app->hotKeys.refuse(key1, ctrlShift, 10);
+        app->shortcuts.registerAll();
         QVERIFY(caption->isVisible());
         QCOMPARE(caption->text(), QStringLiteral("This shortcut doesn't work \u2014 another app "
                                                  "is using it. Click and choose a new one."));
@@ -324,7 +300,7 @@ private Q_SLOTS:
     void uploadAddresses() {
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
-        settings->setValue(Uploader::baseUrlKey, QStringLiteral("https://before.example.org/"));
+        app->settings.setValue(Uploader::baseUrlKey, QStringLiteral("https://before.example.org/"));
         UploadSettingsSection* uploads = window()->uploadsSection();
         QLineEdit* field = uploads->baseUrlField();
         field->setFocus();
@@ -333,12 +309,12 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(uploads->baseUrlProblemCaption()->isVisible(), !accepted);
         if (!accepted)
-            QCOMPARE(settings->value(Uploader::baseUrlKey).toString(),
+            QCOMPARE(app->settings.value(Uploader::baseUrlKey).toString(),
                      QStringLiteral("https://before.example.org/"));
         else if (typed.isEmpty())
-            QVERIFY(!settings->contains(Uploader::baseUrlKey));
+            QVERIFY(!app->settings.contains(Uploader::baseUrlKey));
         else
-            QCOMPARE(settings->value(Uploader::baseUrlKey).toString(), typed);
+            QCOMPARE(app->settings.value(Uploader::baseUrlKey).toString(), typed);
     }
 
     void aPlainHttpAddressSaysWhy() {
@@ -351,7 +327,7 @@ private Q_SLOTS:
 
     void aCaFileMustHoldACertificate() {
         UploadSettingsSection* uploads = window()->uploadsSection();
-        QFile notPem(dir->filePath(QStringLiteral("notes.txt")));
+        QFile notPem(app->dir.filePath(QStringLiteral("notes.txt")));
         QVERIFY(notPem.open(QIODevice::WriteOnly));
         notPem.write("not a certificate\n");
         notPem.close();
@@ -360,7 +336,7 @@ private Q_SLOTS:
         QTest::keyClicks(field, notPem.fileName());
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(uploads->caFileProblemCaption()->isVisible());
-        QVERIFY(!settings->contains(Uploader::caCertificatesKey));
+        QVERIFY(!app->settings.contains(Uploader::caCertificatesKey));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/MoveToApplicationsFiles.h"
 
 #include "editor/SaveTarget.h"
+#include "platform/DesktopEntry.h"
 
 #include "app/UpdaterFeed.h"
 
@@ -79,24 +80,6 @@ QVersionNumber versionOfCopy(const QString& executable, std::chrono::millisecond
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     return parseVersionOutput(process.readAllStandardOutput().left(256));
-}
-
-QString desktopExecArgument(const QString& path) {
-    // Inside double quotes the Exec key reserves " ` $ and \, escaped with a
-    // backslash; % starts a field code and is doubled.
-    QString quoted;
-    for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
-    }
-    // The value is also a string of the file format, where a backslash is
-    // itself written as two.
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QByteArray desktopEntry(const QString& executable) {

@@ -27,10 +27,6 @@ QVersionNumber versionOfCopy(const QString& executable,
                              std::chrono::milliseconds limit = std::chrono::seconds(5));
 QVersionNumber parseVersionOutput(const QByteArray& output);
 
-// `path` as one argument of a desktop entry's Exec key: always in double
-// quotes, with the characters the desktop entry format reserves escaped, and
-// the escaping of the file's string values on top.
-QString desktopExecArgument(const QString& path);
 // The desktop entry that starts `executable` from the menu.
 QByteArray desktopEntry(const QString& executable);
 // The program's icon, a map pin, as an SVG document.

@@ -1,5 +1,7 @@
 #include "platform/XdgAutostartLoginItem.h"
 
+#include "platform/DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -40,36 +42,6 @@ QString XdgAutostartLoginItem::entryPath() const {
     return m_folder + u'/' + entryName;
 }
 
-QString XdgAutostartLoginItem::execArgument(const QString& program) {
-    // First the Exec rules: inside double quotes, ", `, $ and \ take a
-    // backslash, and % is doubled everywhere (it starts a field code).
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : program) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        if (c == u'%')
-            quoted += u'%';
-        quoted += c;
-    }
-    quoted += u'"';
-    // Then the rules of every string value in the file, applied on top:
-    // each backslash doubles again, and control characters are escaped.
-    QString value;
-    for (const QChar c : quoted) {
-        if (c == u'\\')
-            value += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            value += QStringLiteral("\\n");
-        else if (c == u'\t')
-            value += QStringLiteral("\\t");
-        else if (c == u'\r')
-            value += QStringLiteral("\\r");
-        else
-            value += c;
-    }
-    return value;
-}
-
 QString XdgAutostartLoginItem::entryText() const {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -78,7 +50,7 @@ QString XdgAutostartLoginItem::entryText() const {
                           "Exec=%1\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(execArgument(m_executable));
+        .arg(desktopExecArgument(m_executable));
 }
 
 bool XdgAutostartLoginItem::isEnabled() const {

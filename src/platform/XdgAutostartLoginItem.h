@@ -20,10 +20,6 @@ public:
     // The whole entry as written by enable().
     QString entryText() const;
 
-    // `program` as one argument of an Exec key: quoted and escaped so that
-    // any path, with spaces, quotes, `$` or backslashes, reads back as itself.
-    static QString execArgument(const QString& program);
-
 private:
     QString m_executable;
     QString m_folder;

@@ -1,5 +1,6 @@
 #include "app/MoveToApplications.h"
 #include "app/MoveToApplicationsFiles.h"
+#include "platform/DesktopEntry.h"
 #include "platform/fake/FakeAppBundle.h"
 
 #include <QAbstractButton>

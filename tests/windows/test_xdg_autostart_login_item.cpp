@@ -1,3 +1,4 @@
+#include "platform/DesktopEntry.h"
 #include "platform/XdgAutostartLoginItem.h"
 
 #include <QFile>
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void execArgumentFollowsTheQuotingRules() {
         QFETCH(QString, program);
         QFETCH(QString, value);
-        QCOMPARE(XdgAutostartLoginItem::execArgument(program), value);
+        QCOMPARE(desktopExecArgument(program), value);
     }
 
     // A real desktop-entry reader starts the program the entry names, so the

@@ -68,8 +68,12 @@ void EditorView::saveAndFinish() {
     // The editor covers the screen: it goes before the dialog opens.
     finish();
     const std::optional<QString> path = outputs.chooseSavePath(proposedSaveName(outputs.now()));
-    if (!path)
+    if (!path) {
+        // The editor is gone: a cancelled dialog must not take the capture with it.
+        outputs.copyImage(output->png);
+        outputs.toast(notSavedMessage, shownOn);
         return;
+    }
     if (const std::optional<QString> failure = writeFileAtomically(*path, output->png)) {
         // The editor is gone; without this the capture would be lost.
         outputs.copyImage(output->png);

@@ -8,6 +8,8 @@ class QUrl;
 inline const QString imageCopiedMessage = QStringLiteral("Image copied");
 inline const QString savedMessage = QStringLiteral("Saved");
 inline const QString uploadingMessage = QStringLiteral("Uploading…");
+// The save dialog was cancelled; the image is on the clipboard.
+inline const QString notSavedMessage = QStringLiteral("Not saved — image copied instead");
 
 // "Link copied  ·  " + the link's host (nothing when it has none) + its path.
 QString linkCopiedMessage(const QUrl& link);

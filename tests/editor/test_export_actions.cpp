@@ -172,14 +172,17 @@ private Q_SLOTS:
         QVERIFY(o.outputs.clipboardImage.isEmpty());
     }
 
-    void cancelledSaveWritesNothing() {
+    // The editor is already gone when the dialog is cancelled: the image stays
+    // reachable on the clipboard, and the toast says so.
+    void cancelledSaveWritesNothingAndCopiesTheImage() {
         Outputs o;
         QTest::keyClick(o.view, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(o.finished, 1);
         QCOMPARE(o.outputs.proposedNames.size(), 1);
-        QVERIFY(o.outputs.toasts.isEmpty());
+        QCOMPARE(o.outputs.toasts, QStringList{QStringLiteral("Not saved — image copied instead")});
+        QCOMPARE(o.outputs.toastScreens, QList<QScreen*>{o.view->screen()});
         QVERIFY(o.outputs.alerts.isEmpty());
-        QVERIFY(o.outputs.clipboardImage.isEmpty());
+        QCOMPARE(decoded(o.outputs.clipboardImage).size(), exported);
     }
 
     // A file that cannot be written must not cost the capture: the alert gives

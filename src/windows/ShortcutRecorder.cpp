@@ -7,11 +7,9 @@
 #include <QKeyEvent>
 
 namespace {
-constexpr quint32 escapeKeyCode = 53;
-
 bool isEscape(const QKeyEvent& event) {
     if (const std::optional<quint32> code = virtualKeyCode(event))
-        return *code == escapeKeyCode;
+        return *code == VirtualKey::escape;
     return event.key() == Qt::Key_Escape;
 }
 } // namespace

@@ -26,23 +26,30 @@ QCoro::Task<std::unique_ptr<JobType, DeleteLater>> run(std::unique_ptr<JobType, 
 
 QtKeychainSecretStore::QtKeychainSecretStore(QString service) : m_service(std::move(service)) {}
 
-QCoro::Task<std::optional<QString>> QtKeychainSecretStore::read(QString name) {
+QCoro::Task<SecretRead> QtKeychainSecretStore::read(QString name) {
     std::unique_ptr<QKeychain::ReadPasswordJob, DeleteLater> job(
         new QKeychain::ReadPasswordJob(m_service));
     job->setKey(name);
     job = co_await run(std::move(job));
-    if (job->error() != QKeychain::NoError)
-        co_return std::nullopt;
-    co_return job->textData();
+    switch (job->error()) {
+    case QKeychain::NoError:
+        co_return SecretRead{SecretRead::Status::found, job->textData(), {}};
+    case QKeychain::EntryNotFound:
+        co_return SecretRead{SecretRead::Status::absent, {}, {}};
+    default:
+        co_return SecretRead{SecretRead::Status::unavailable, {}, job->errorString()};
+    }
 }
 
-QCoro::Task<bool> QtKeychainSecretStore::write(QString name, QString secret) {
+QCoro::Task<SecretWrite> QtKeychainSecretStore::write(QString name, QString secret) {
     std::unique_ptr<QKeychain::WritePasswordJob, DeleteLater> job(
         new QKeychain::WritePasswordJob(m_service));
     job->setKey(name);
     job->setTextData(secret);
     job = co_await run(std::move(job));
-    co_return job->error() == QKeychain::NoError;
+    if (job->error() != QKeychain::NoError)
+        co_return SecretWrite{false, job->errorString()};
+    co_return SecretWrite{true, {}};
 }
 
 QCoro::Task<bool> QtKeychainSecretStore::remove(QString name) {

@@ -3,7 +3,13 @@
 UploadError UploadError::transport(QNetworkReply::NetworkError code, QString description) {
     UploadError error(Kind::transport);
     error.m_networkError = code;
-    error.m_transportDescription = std::move(description);
+    error.m_detail = std::move(description);
+    return error;
+}
+
+UploadError UploadError::refusedAddress(QString why) {
+    UploadError error(Kind::refusedAddress);
+    error.m_detail = QStringLiteral("Upload address refused. ") + why;
     return error;
 }
 
@@ -20,7 +26,8 @@ QString UploadError::description() const {
     case Kind::badResponse:
         return QStringLiteral("Server returned a bad link");
     case Kind::transport:
-        return m_transportDescription;
+    case Kind::refusedAddress:
+        return m_detail;
     }
     return {};
 }

@@ -7,11 +7,21 @@
 #include <variant>
 
 // Why an upload did not produce a link. The first five kinds are the service's
-// answers; `transport` carries the network stack's own error (offline, time-out,
-// TLS refused) unchanged, with Qt's text as its description.
+// answers (a redirect counts as a bad one); `transport` carries the network
+// stack's own error (offline, time-out, TLS refused) unchanged, with Qt's text
+// as its description; `refusedAddress` is a service address the key must not be
+// sent to, nothing having been sent.
 class UploadError final {
 public:
-    enum class Kind { server, dailyLimit, blocked, tooLarge, badResponse, transport };
+    enum class Kind {
+        server,
+        dailyLimit,
+        blocked,
+        tooLarge,
+        badResponse,
+        transport,
+        refusedAddress
+    };
 
     // `status` is the HTTP status code, or -1 when the answer was not HTTP.
     static UploadError server(int status) { return UploadError(Kind::server, status); }
@@ -20,6 +30,8 @@ public:
     static UploadError tooLarge() { return UploadError(Kind::tooLarge); }
     static UploadError badResponse() { return UploadError(Kind::badResponse); }
     static UploadError transport(QNetworkReply::NetworkError code, QString description);
+    // `why`: what is wrong with the address, in the settings window's words.
+    static UploadError refusedAddress(QString why);
 
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }
@@ -36,7 +48,7 @@ private:
     Kind m_kind = Kind::server;
     int m_status = 0;
     QNetworkReply::NetworkError m_networkError = QNetworkReply::NoError;
-    QString m_transportDescription;
+    QString m_detail; // transport and refusedAddress: their own text
 };
 
 // A value or the reason there is none.

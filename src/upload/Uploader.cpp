@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SystemLog.h"
 #include "upload/Responses.h"
+#include "upload/ServiceAddress.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -54,6 +55,8 @@ QCoro::Task<UploadResult> Uploader::upload(QByteArray png, QSize pixelSize) {
 }
 
 QCoro::Task<UploadResult> Uploader::uploadOnce(QByteArray png, QSize pixelSize) {
+    if (config().addressProblem)
+        co_return UploadError::refusedAddress(*config().addressProblem);
     DeviceKeyResult key = co_await deviceKey();
     if (!key.ok())
         co_return key.error();
@@ -104,6 +107,8 @@ QString Uploader::fallbackMessage(const UploadError& error) {
         return QStringLiteral("Uploads are blocked for this computer — image copied instead");
     case UploadError::Kind::tooLarge:
         return QStringLiteral("Too large to upload — image copied instead");
+    case UploadError::Kind::refusedAddress:
+        return QStringLiteral("Upload address must be https — image copied instead");
     default:
         return QStringLiteral("Upload failed — image copied instead");
     }
@@ -116,6 +121,8 @@ QCoro::Task<DeviceKeyResult> Uploader::deviceKey() {
 }
 
 QCoro::Task<std::optional<QString>> Uploader::storedKey() {
+    if (m_keyInMemory)
+        co_return m_keyInMemory;
     // Earlier versions kept the key in the settings file, in clear: move it.
     if (m_settings.contains(deviceKeyName)) {
         const QString legacy = m_settings.value(deviceKeyName).toString();
@@ -123,20 +130,33 @@ QCoro::Task<std::optional<QString>> Uploader::storedKey() {
             m_settings.remove(deviceKeyName);
         } else {
             // Removed only once it is safely stored, so a missing keyring loses nothing.
-            if (co_await m_secrets.write(deviceKeyName, legacy))
+            if ((co_await m_secrets.write(deviceKeyName, legacy)).stored)
                 m_settings.remove(deviceKeyName);
             co_return legacy;
         }
     }
-    std::optional<QString> stored = co_await m_secrets.read(deviceKeyName);
-    if (stored && !stored->isEmpty())
-        co_return stored;
+    // A store that cannot be read is told apart only when the new key has to
+    // be written: that is when it matters where the key will live.
+    const SecretRead stored = co_await m_secrets.read(deviceKeyName);
+    if (stored.status == SecretRead::Status::found && !stored.secret.isEmpty())
+        co_return stored.secret;
     co_return std::nullopt;
 }
 
 QCoro::Task<void> Uploader::forgetKey() {
+    m_keyInMemory.reset();
     co_await m_secrets.remove(deviceKeyName);
     m_settings.remove(deviceKeyName);
+}
+
+void Uploader::keepInMemory(const QString& key, const QString& storeProblem) {
+    m_keyInMemory = key;
+    if (m_saidWhyKeyIsInMemory)
+        return;
+    m_saidWhyKeyIsInMemory = true;
+    m_log.write(QStringLiteral("Tavik: the device key is kept for this session only, the "
+                               "keyring cannot store it: ") +
+                storeProblem);
 }
 
 QCoro::Task<DeviceKeyResult> Uploader::registerDevice() {
@@ -150,8 +170,11 @@ QCoro::Task<DeviceKeyResult> Uploader::registerDevice() {
     if (status == 200) {
         const auto response = RegisterResponse::decode(answer.value().body);
         if (response && response->key.startsWith(config().keyPrefix)) {
-            // A keyring that refuses the key costs a registration next time, not this upload.
-            co_await m_secrets.write(deviceKeyName, response->key);
+            // A keyring that refuses the key costs neither this upload nor the
+            // next ones of this process.
+            const SecretWrite stored = co_await m_secrets.write(deviceKeyName, response->key);
+            if (!stored.stored)
+                keepInMemory(response->key, stored.problem);
             co_return response->key;
         }
     }
@@ -178,6 +201,8 @@ QCoro::Task<UploadOutcome<Uploader::Answer>> Uploader::post(QNetworkRequest requ
     if (isTransportFailure(reply->error()) ||
         (!status.isValid() && reply->error() != QNetworkReply::NoError))
         co_return UploadError::transport(reply->error(), reply->errorString());
+    if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400)
+        co_return UploadError::badResponse();
     co_return Answer{status.isValid() ? status.toInt() : -1, reply->readAll()};
 }
 
@@ -190,6 +215,10 @@ QNetworkRequest Uploader::request(const QString& path, std::chrono::milliseconds
 
     QNetworkRequest request(url);
     request.setTransferTimeout(int(timeout.count()));
+    // Qt follows redirects to other hosts by default, headers and all: the
+    // key would go wherever the answer points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(config().tls);
     return request;
 }
@@ -199,7 +228,11 @@ const Uploader::Config& Uploader::config() {
         return *m_config;
 
     Config config;
-    config.baseUrl = QUrl(m_settings.value(baseUrlKey, defaultBaseUrl).toString());
+    QString address = m_settings.value(baseUrlKey).toString().trimmed();
+    if (address.isEmpty())
+        address = defaultBaseUrl;
+    config.addressProblem = serviceAddressProblem(address);
+    config.baseUrl = QUrl(address);
     config.keyPrefix = m_settings.value(keyPrefixKey, defaultKeyPrefix).toString();
     config.tls = QSslConfiguration::defaultConfiguration();
     const QString caFile = m_settings.value(caCertificatesKey).toString();

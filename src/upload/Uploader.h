@@ -32,7 +32,13 @@ struct UploadTimeouts {
 // Settings: "upload.baseURL", "upload.keyPrefix" and "upload.caCertificates"
 // (a PEM file of extra trusted roots for a self-hosted service). They are read
 // again at the start of every upload, so a change made in the settings window
-// applies to the next one. TLS certificates are always verified.
+// applies to the next one. TLS certificates are always verified; an address
+// that is neither https:// nor on this computer is refused before anything is
+// sent, and redirects are never followed (they would take the key along).
+//
+// The device key lives in the secret store. When the store cannot keep it, it
+// is kept in memory for the life of the process, so that every upload does not
+// register the computer anew, and the system log says why, once.
 class Uploader final {
 public:
     using Timeouts = UploadTimeouts;
@@ -69,6 +75,7 @@ public:
 private:
     struct Config {
         QUrl baseUrl;
+        std::optional<QString> addressProblem;
         QString keyPrefix;
         QSslConfiguration tls;
     };
@@ -76,6 +83,7 @@ private:
     QCoro::Task<UploadResult> uploadOnce(QByteArray png, QSize pixelSize);
     QCoro::Task<std::optional<QString>> storedKey();
     QCoro::Task<void> forgetKey();
+    void keepInMemory(const QString& key, const QString& storeProblem);
     QCoro::Task<DeviceKeyResult> registerDevice();
     QCoro::Task<UploadOutcome<Answer>> sendUpload(const QByteArray& png, QSize pixelSize,
                                                   const QString& key);
@@ -90,4 +98,6 @@ private:
     QString m_appVersion;
     Timeouts m_timeouts;
     std::optional<Config> m_config;
+    std::optional<QString> m_keyInMemory;
+    bool m_saidWhyKeyIsInMemory = false;
 };

@@ -7,7 +7,8 @@
 // What the Uploads section accepts before it writes the uploader's settings.
 namespace upload_settings {
 
-// Why `text` cannot be the upload service address, or nothing when it can.
+// Why `text` cannot be the upload service address, or nothing when it can:
+// the uploader's own rule, so the window accepts exactly what it would use.
 // An empty text is accepted: it stands for the built-in service.
 std::optional<QString> baseUrlProblem(const QString& text);
 

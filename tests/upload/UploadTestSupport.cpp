@@ -92,11 +92,11 @@ ScriptedResponder::ScriptedResponder(const TestCertificate& certificate)
         Request recorded{request.path, {}, request.body};
         for (const auto& [name, value] : request.headers)
             recorded.headers.emplace(lower(name), value);
-        int status = 404;
-        std::string body;
-        answer(request.path, recorded, status, body);
-        response.status = status;
-        response.set_content(body, "application/json");
+        const Reply reply = answer(request.path, recorded);
+        response.status = reply.status;
+        if (!reply.location.empty())
+            response.set_header("Location", reply.location);
+        response.set_content(reply.body, "application/json");
     };
     m_server->Post(".*", handler);
     m_server->Get(".*", handler);
@@ -134,20 +134,20 @@ QString ScriptedResponder::baseUrl() const {
     return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
 }
 
-void ScriptedResponder::answer(const std::string& path, const Request& request, int& status,
-                               std::string& body) {
+ScriptedResponder::Reply ScriptedResponder::answer(const std::string& path,
+                                                   const Request& request) {
+    const Reply unscripted{.status = 404};
     std::unique_lock lock(m_mutex);
     m_requests.emplace_back(path, request);
     const auto replies = m_script.find(path);
     if (replies == m_script.end() || replies->second.empty())
-        return;
+        return unscripted;
     std::size_t& served = m_served[path];
     const Reply reply = replies->second[std::min(served, replies->second.size() - 1)];
     ++served;
     if (reply.neverAnswer) {
         m_released.wait(lock, [this] { return m_ending; });
-        return;
+        return unscripted;
     }
-    status = reply.status;
-    body = reply.body;
+    return reply;
 }

@@ -61,6 +61,7 @@ public:
         int status = 200;
         std::string body;
         bool neverAnswer = false; // holds the request until the responder ends
+        std::string location{};   // a Location header, for redirects
     };
     struct Request {
         std::string path;
@@ -79,7 +80,7 @@ public:
     QString baseUrl() const;
 
 private:
-    void answer(const std::string& path, const Request& request, int& status, std::string& body);
+    Reply answer(const std::string& path, const Request& request);
 
     std::unique_ptr<httplib::SSLServer> m_server;
     std::thread m_thread;

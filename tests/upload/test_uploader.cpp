@@ -256,6 +256,27 @@ private Q_SLOTS:
         QCOMPARE(client.settings().value(keyName).toString(), key.value());
     }
 
+    // A keyring that cannot be used must not make every upload register anew:
+    // the key is kept for the process, and the log says once why.
+    void keyIsKeptInMemoryWhenTheKeyringCannotStoreIt() {
+        ScriptedResponder responder(m_certificate);
+        responder.script("/api/register", {registered, registeredAgain});
+        responder.script("/api/upload", {uploaded});
+        Client client(responder.baseUrl(), &m_certificate);
+        client.secrets.available = false;
+
+        QVERIFY(client.upload(m_png, {40, 30}).ok());
+        QVERIFY(client.upload(m_png, {40, 30}).ok());
+
+        QCOMPARE(responder.requests("/api/register").size(), 1u);
+        for (const auto& upload : responder.requests("/api/upload"))
+            QCOMPARE(upload.header("Authorization"), QStringLiteral("Bearer tvkScriptedKey1"));
+        QCOMPARE(client.log.lines.size(), 1);
+        QVERIFY(client.log.lines.first().contains(client.secrets.problem));
+        QVERIFY(!client.log.lines.first().contains(QLatin1String("ScriptedKey")));
+        QVERIFY(!client.settings().contains(keyName)); // never in clear text
+    }
+
     void keyWithoutThePrefixIsRefused() {
         ServerProcess server(m_certificate, {"--key-prefix", "abc"});
         QVERIFY(server.isRunning());
@@ -447,6 +468,63 @@ private Q_SLOTS:
                  QStringLiteral("Upload failed — image copied instead"));
         QCOMPARE(client.log.lines,
                  QStringList{"Tavik upload error: " + result.error().description()});
+    }
+
+    // The key must never travel in clear text: only https://, or plain http://
+    // to this same computer. Nothing is sent to a refused address.
+    void serviceAddressIsCheckedBeforeSending_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("http elsewhere") << "http://upload.example.com/" << true;
+        QTest::newRow("HTTP in capitals") << "HTTP://upload.example.com/" << true;
+        QTest::newRow("another scheme") << "ftp://upload.example.com/" << true;
+        QTest::newRow("not an address") << "upload.example.com" << true;
+        QTest::newRow("http on loopback") << "http://127.0.0.1:9/" << false;
+        QTest::newRow("http on localhost") << "http://localhost:9/" << false;
+    }
+    void serviceAddressIsCheckedBeforeSending() {
+        QFETCH(QString, address);
+        QFETCH(bool, refused);
+        Client client(address, nullptr);
+
+        const UploadResult result = client.upload(m_png, {40, 30});
+
+        QVERIFY(!result.ok());
+        if (!refused) {
+            // Sent, and refused by the closed port instead.
+            QCOMPARE(result.error().kind(), Kind::transport);
+            return;
+        }
+        QCOMPARE(result.error().kind(), Kind::refusedAddress);
+        QCOMPARE(Uploader::fallbackMessage(result.error()),
+                 QStringLiteral("Upload address must be https — image copied instead"));
+        QCOMPARE(client.log.lines,
+                 QStringList{"Tavik upload error: " + result.error().description()});
+        QVERIFY(result.error().description().startsWith(QLatin1String("Upload address refused")));
+        QCOMPARE(client.secrets.reads, 0); // the key was not even looked up
+    }
+
+    // A redirect would carry the key to wherever it points.
+    void redirectsAreNotFollowed_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("registration") << "/api/register";
+        QTest::newRow("upload") << "/api/upload";
+    }
+    void redirectsAreNotFollowed() {
+        QFETCH(QString, path);
+        ScriptedResponder responder(m_certificate);
+        responder.script("/api/register", {registered});
+        responder.script("/api/upload", {uploaded});
+        const std::string elsewhere = responder.baseUrl().toStdString() + "/elsewhere";
+        responder.script(path.toStdString(), {{307, "", false, elsewhere}});
+        responder.script("/elsewhere", {registered});
+        Client client(responder.baseUrl(), &m_certificate);
+
+        const UploadResult result = client.upload(m_png, {40, 30});
+
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), UploadError::badResponse());
+        QVERIFY(responder.requests("/elsewhere").empty());
     }
 
     void untrustedCertificateIsRefused() {

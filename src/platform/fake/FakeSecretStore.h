@@ -5,21 +5,23 @@
 #include <QHash>
 
 // Secrets in memory. `available = false` acts like a locked or missing keyring:
-// nothing can be read and writes fail.
+// reads and writes fail with `problem` as the reason.
 class FakeSecretStore final : public SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(QString name) override {
+    QCoro::Task<SecretRead> read(QString name) override {
         ++reads;
-        if (!available || !secrets.contains(name))
-            co_return std::nullopt;
-        co_return secrets.value(name);
+        if (!available)
+            co_return SecretRead{SecretRead::Status::unavailable, {}, problem};
+        if (!secrets.contains(name))
+            co_return SecretRead{};
+        co_return SecretRead{SecretRead::Status::found, secrets.value(name), {}};
     }
-    QCoro::Task<bool> write(QString name, QString secret) override {
+    QCoro::Task<SecretWrite> write(QString name, QString secret) override {
         ++writes;
         if (!available)
-            co_return false;
+            co_return SecretWrite{false, problem};
         secrets.insert(name, secret);
-        co_return true;
+        co_return SecretWrite{true, {}};
     }
     QCoro::Task<bool> remove(QString name) override {
         if (!available)
@@ -30,6 +32,7 @@ public:
 
     QHash<QString, QString> secrets;
     bool available = true;
+    QString problem = QStringLiteral("No keyring is running");
     int reads = 0;
     int writes = 0;
 };

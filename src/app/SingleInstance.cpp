@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -15,11 +17,31 @@ namespace {
 
 // A request is one short line; anything longer is not ours.
 constexpr qint64 kLongestRequest = 64;
+// A client that has not sent its whole line by then is dropped, so that a
+// stuck or hostile one cannot hold connections open.
+constexpr int kRequestTimeMs = 2000;
 
 QString safePart(QString text) {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
     return text.replace(unsafe, QStringLiteral("_"));
 }
+
+#ifdef Q_OS_UNIX
+// A folder of this user alone in the shared temporary folder, where anybody
+// may create names: one that exists already is used only when it is a real
+// folder (no link) owned by this user, and is then closed to everybody else.
+QString privateFolder(const QString& parent, const QString& name) {
+    const QByteArray path = QFile::encodeName(QDir(parent).filePath(name));
+    ::mkdir(path.constData(), 0700);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
+        return {};
+    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return {};
+    return QFile::decodeName(path);
+}
+#endif
 
 } // namespace
 
@@ -43,13 +65,24 @@ QString SingleInstance::defaultServerName() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return QDir(runtime).filePath(name);
+#ifdef Q_OS_UNIX
+    const QString folder = privateFolder(QDir::tempPath(), QStringLiteral("tavik-") + user);
+    if (folder.isEmpty()) {
+        qWarning("tavik: %s/tavik-%s is not a private folder of this user; this copy runs "
+                 "alone and cannot be handed requests",
+                 qPrintable(QDir::tempPath()), qPrintable(user));
+        return {};
+    }
+    return QDir(folder).filePath(name);
+#else
     return name;
+#endif
 }
 
 bool SingleInstance::sendToRunningCopy(const QString& serverName, const CommandLine& request,
                                        int timeoutMs) {
     const QByteArray line = encodeRequest(request);
-    if (line.isEmpty())
+    if (line.isEmpty() || serverName.isEmpty())
         return false;
     QLocalSocket socket;
     socket.connectToServer(serverName);
@@ -67,13 +100,16 @@ bool SingleInstance::sendToRunningCopy(const QString& serverName, const CommandL
 bool SingleInstance::listen() {
     if (m_server)
         return true;
+    if (m_name.isEmpty())
+        return true; // no private place for the socket: alone, see defaultServerName
     // The lock decides which copy runs, even when two start at the same
     // moment: a listening socket is silently replaced by the next listen on
     // its path, so it cannot decide that itself. A lock left by a copy that
     // died is taken over.
-    const QString lockPath = m_name.contains(QLatin1Char('/'))
-                                 ? m_name + QStringLiteral(".lock")
-                                 : QDir(QDir::tempPath()).filePath(m_name + QStringLiteral(".lock"));
+    const QString lockPath =
+        m_name.contains(QLatin1Char('/'))
+            ? m_name + QStringLiteral(".lock")
+            : QDir(QDir::tempPath()).filePath(m_name + QStringLiteral(".lock"));
     auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
@@ -100,6 +136,7 @@ void SingleInstance::accept() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        QTimer::singleShot(kRequestTimeMs, socket, [socket] { socket->abort(); });
         if (socket->bytesAvailable() > 0)
             read(socket);
     }

@@ -21,8 +21,10 @@ public:
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // In the user's runtime folder when there is one, named after the user
-    // and the display.
+    // In the user's runtime folder when there is one, else in a folder of this
+    // user alone (mode 0700) in the temporary folder; named after the user and
+    // the display. Empty when no such folder can be had (a name taken by
+    // another user): the copy then runs alone.
     static QString defaultServerName();
 
     // Hands `request` to the running copy; true once it has taken it, false
@@ -32,7 +34,8 @@ public:
                                   int timeoutMs = 5000);
 
     // Becomes the running copy. False when another copy runs or is starting;
-    // what a copy that died left behind is taken over.
+    // what a copy that died left behind is taken over. A client gets 2 s to
+    // send its one line.
     bool listen();
 
     QString serverName() const { return m_name; }

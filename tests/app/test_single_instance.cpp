@@ -1,7 +1,10 @@
 #include "app/SingleInstance.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +29,8 @@ CommandLine capture(CommandLine::Command command, double delay) {
 // another process: the blocking client must not stall the running copy's loop.
 bool sendFromElsewhere(const QString& name, const CommandLine& request) {
     bool taken = false;
-    QThread* thread = QThread::create([&] { taken = SingleInstance::sendToRunningCopy(name, request, 3000); });
+    QThread* thread =
+        QThread::create([&] { taken = SingleInstance::sendToRunningCopy(name, request, 3000); });
     thread->start();
     while (!thread->wait(5))
         QCoreApplication::processEvents();
@@ -66,7 +70,8 @@ private Q_SLOTS:
     }
 
     void withoutARunningCopyNothingIsTaken() {
-        QVERIFY(!SingleInstance::sendToRunningCopy(name(), capture(CommandLine::Command::area, 0), 500));
+        QVERIFY(!SingleInstance::sendToRunningCopy(name(), capture(CommandLine::Command::area, 0),
+                                                   500));
     }
 
     void aSecondCopyDoesNotListen() {
@@ -118,6 +123,78 @@ private Q_SLOTS:
         QVERIFY(name.endsWith("-_95"));
         qputenv("DISPLAY", ":96");
         QVERIFY(SingleInstance::defaultServerName() != name);
+    }
+
+    // Without a runtime folder the socket and its lock go into a folder of
+    // this user alone, never straight into the shared temporary folder.
+    void withoutARuntimeFolderTheNameIsInAPrivateFolder_data() {
+        QTest::addColumn<QString>("before"); // what the temporary folder holds already
+        QTest::newRow("nothing") << "";
+        QTest::newRow("an open folder of this user") << "open folder";
+    }
+    void withoutARuntimeFolderTheNameIsInAPrivateFolder() {
+        QFETCH(QString, before);
+        qputenv("DISPLAY", ":95");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
+        const QString folder = m_dir->filePath("tavik-" + QString::number(::getuid()));
+        if (before == QLatin1String("open folder")) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+        }
+
+        const QString name = SingleInstance::defaultServerName();
+        qunsetenv("TMPDIR");
+
+        QCOMPARE(QFileInfo(name).absolutePath(), folder);
+        const QFileInfo info(folder);
+        QVERIFY(info.isDir() && !info.isSymLink());
+        QCOMPARE(info.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::Permissions());
+        SingleInstance running(name);
+        QVERIFY(running.listen());
+        QVERIFY(QFileInfo::exists(name + ".lock"));
+        QVERIFY(sendFromElsewhere(name, capture(CommandLine::Command::area, 0)));
+    }
+
+    // A link planted under the expected name could send the socket anywhere.
+    void aLinkInPlaceOfThePrivateFolderIsNotUsed() {
+        qputenv("DISPLAY", ":95");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
+        QTemporaryDir elsewhere;
+        QVERIFY(
+            QFile::link(elsewhere.path(), m_dir->filePath("tavik-" + QString::number(::getuid()))));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a private folder"));
+        const QString name = SingleInstance::defaultServerName();
+        qunsetenv("TMPDIR");
+        QVERIFY(name.isEmpty());
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QVERIFY(
+            !SingleInstance::sendToRunningCopy(name, capture(CommandLine::Command::area, 0), 500));
+    }
+
+    // A client that connects and never finishes its line is dropped, and the
+    // running copy goes on answering others.
+    void anUnfinishedRequestIsDropped_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("silent") << QByteArray();
+        QTest::newRow("half a line") << QByteArray("area");
+        QTest::newRow("endless line") << QByteArray(200, 'a');
+    }
+    void anUnfinishedRequestIsDropped() {
+        QFETCH(QByteArray, sent);
+        SingleInstance running(name());
+        QVERIFY(running.listen());
+        QLocalSocket client;
+        client.connectToServer(name());
+        QVERIFY(client.waitForConnected(1000));
+        client.write(sent);
+        client.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QLocalSocket::UnconnectedState, 4000);
+        QVERIFY(!client.readAll().startsWith("ok"));
+        QVERIFY(sendFromElsewhere(name(), capture(CommandLine::Command::area, 0)));
     }
 };
 

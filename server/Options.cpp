@@ -46,6 +46,24 @@ bool isPrefix(const std::string& text) {
     return true;
 }
 
+bool isKeyHash(const std::string& text) {
+    if (text.size() != 64)
+        return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
 Command invalid(std::string error) {
     Command command;
     command.error = std::move(error);
@@ -69,10 +87,13 @@ Command parseCommandLine(const std::vector<std::string>& args) {
             command.kind = Command::Kind::help;
             return command;
         }
-        if (command.kind == Command::Kind::block && arg.rfind("--", 0) != 0) {
+        const bool blocking = command.kind == Command::Kind::block;
+        if (blocking && arg.rfind("--", 0) != 0) {
             if (!command.key.empty())
                 return invalid("block takes one key");
             command.key = arg;
+            // "-": the key comes on standard input, out of the process list and shell history.
+            command.blockBy = arg == "-" ? Command::BlockBy::keyFromInput : Command::BlockBy::key;
             continue;
         }
         if (i + 1 >= args.size())
@@ -82,6 +103,15 @@ Command parseCommandLine(const std::vector<std::string>& args) {
         const bool serving = command.kind == Command::Kind::serve;
         if (arg == "--data") {
             o.dataDir = value;
+        } else if (blocking && (arg == "--image" || arg == "--hash")) {
+            if (!command.key.empty())
+                return invalid("block takes one key");
+            command.key = lower(value);
+            command.blockBy = arg == "--image" ? Command::BlockBy::image : Command::BlockBy::hash;
+            if (arg == "--hash" && !isKeyHash(command.key))
+                return invalid("--hash needs 64 hexadecimal digits");
+            if (arg == "--image" && command.key.empty())
+                return invalid("--image needs an image id");
         } else if (serving && arg == "--listen") {
             if (!parseListen(value, o))
                 return invalid("--listen needs HOST:PORT");
@@ -105,6 +135,28 @@ Command parseCommandLine(const std::vector<std::string>& args) {
             if (!n)
                 return invalid("--daily-limit needs a number");
             o.dailyLimit = *n;
+        } else if (serving && arg == "--max-pixels") {
+            const auto n = parseNumber<long long>(value, 0, 1LL << 62);
+            if (!n)
+                return invalid("--max-pixels needs a number");
+            o.maxPixels = *n;
+        } else if (serving && arg == "--address-registrations") {
+            const auto n = parseNumber<long long>(value, 0, 1'000'000'000);
+            if (!n)
+                return invalid("--address-registrations needs a number");
+            o.addressRegistrations = *n;
+        } else if (serving && arg == "--address-uploads") {
+            const auto n = parseNumber<long long>(value, 0, 1'000'000'000);
+            if (!n)
+                return invalid("--address-uploads needs a number");
+            o.addressUploads = *n;
+        } else if (serving && arg == "--daily-bytes") {
+            const auto n = parseNumber<long long>(value, 0, 1LL << 60);
+            if (!n)
+                return invalid("--daily-bytes needs a number");
+            o.dailyBytes = *n;
+        } else if (serving && arg == "--trusted-proxy") {
+            o.trustedProxy = value;
         } else if (serving && arg == "--key-prefix") {
             if (!isPrefix(value))
                 return invalid("--key-prefix needs three letters or digits");
@@ -128,7 +180,9 @@ std::string usageText() {
     return R"(Usage:
   tavik-upload-server --listen 127.0.0.1:8443 --cert FILE --key FILE --data DIR
                       [--public-url URL] [--max-bytes N] [--daily-limit N] [--key-prefix tvk]
-  tavik-upload-server block --data DIR KEY
+                      [--max-pixels N] [--address-registrations N] [--address-uploads N]
+                      [--daily-bytes N] [--trusted-proxy ADDRESS]
+  tavik-upload-server block --data DIR (KEY | - | --image ID | --hash HEX)
   tavik-upload-server --help
 
 The image service of Tavik, over HTTPS.
@@ -146,7 +200,22 @@ Options:
   --max-bytes N        largest accepted image in bytes (default 26214400)
   --daily-limit N      uploads per device and UTC day (default 500; 0: no limit)
   --key-prefix ABC     three-character start of every device key (default tvk)
+  --max-pixels N       largest accepted width x height (default 100000000; 0: no cap)
+  --address-registrations N
+                       device keys one client address may get per hour (default 10;
+                       0: no limit); IPv6 addresses count by their /64
+  --address-uploads N  uploads one client address may make per hour (default 120; 0: no limit)
+  --daily-bytes N      bytes all devices together may store per UTC day
+                       (default 2147483648; 0: no limit)
+  --trusted-proxy ADDRESS
+                       the reverse proxy's address; for its connections the client address
+                       is the last one in X-Forwarded-For
+A limit that is reached is answered with 429.
 
-block --data DIR KEY   refuses every later upload made with that device key.
+block --data DIR KEY         refuses every later upload made with that device key
+block --data DIR -           the same, reading the key from standard input
+block --data DIR --image ID  blocks the device that uploaded the image ID
+block --data DIR --hash HEX  blocks the device whose key has that SHA-256 (the
+                             key_hash column of the database)
 )";
 }

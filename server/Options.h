@@ -15,14 +15,23 @@ struct ServerOptions {
     std::size_t maxBytes = 25 * 1024 * 1024;
     long long dailyLimit = 500; // uploads per device per UTC day; 0 turns the limit off
     std::string keyPrefix = "tvk";
+    long long maxPixels = 100'000'000;    // width x height of one image; 0: no cap
+    long long addressRegistrations = 10;  // device keys per client address and hour; 0: none
+    long long addressUploads = 120;       // uploads per client address and hour; 0: none
+    long long dailyBytes = 2'147'483'648; // bytes stored per UTC day by everyone; 0: none
+    // Connections from this address are a reverse proxy's: the client is the
+    // last address of its X-Forwarded-For.
+    std::string trustedProxy;
 };
 
 struct Command {
     enum class Kind { serve, block, help, invalid };
     Kind kind = Kind::invalid;
     ServerOptions options; // serve; block uses dataDir
-    std::string key;       // block
-    std::string error;     // invalid
+    enum class BlockBy { key, keyFromInput, image, hash };
+    BlockBy blockBy = BlockBy::key;
+    std::string key;   // block: the key, image id or key hash, as blockBy says
+    std::string error; // invalid
 };
 
 // `args` excludes the program name.

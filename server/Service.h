@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressLimiter.h"
 #include "Options.h"
 #include "Store.h"
 
@@ -8,6 +9,7 @@
 
 namespace httplib {
 class SSLServer;
+class ContentReader;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -32,11 +34,19 @@ public:
 
 private:
     void registerDevice(const httplib::Request& request, httplib::Response& response);
-    void upload(const httplib::Request& request, httplib::Response& response);
+    void upload(const httplib::Request& request, httplib::Response& response,
+                const httplib::ContentReader& reader);
+    // The status that refuses an upload from its headers alone, before any of
+    // its body is read (or, with Expect: 100-continue, sent); 0 when none does.
+    int refuseBeforeBody(const httplib::Request& request, httplib::Response& response) const;
     void serveImage(const httplib::Request& request, httplib::Response& response);
+    // The address that per-address limits count.
+    std::string clientAddress(const httplib::Request& request) const;
 
     ServerOptions m_options;
     Store m_store;
+    AddressLimiter m_registrations;
+    AddressLimiter m_uploads;
     std::unique_ptr<httplib::SSLServer> m_server;
     int m_port = 0;
 };

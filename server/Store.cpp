@@ -4,6 +4,11 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -105,6 +110,34 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// Writes all of `bytes` to a new file readable by the owner only, and syncs it.
+bool writeSynced(const std::filesystem::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    const bool synced = done == bytes.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+// A rename is only durable once the folder that holds the name is synced.
+bool syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 Store::Store(std::filesystem::path dataDir) : m_dataDir(std::move(dataDir)) {
@@ -113,7 +146,22 @@ Store::Store(std::filesystem::path dataDir) : m_dataDir(std::move(dataDir)) {
     if (error)
         throw std::runtime_error("cannot create " + (m_dataDir / "images").string() + ": " +
                                  error.message());
+    // Keys' hashes and other people's images: for the service's user alone.
+    for (const auto& folder : {m_dataDir, m_dataDir / "images"}) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+        if (error)
+            throw std::runtime_error("cannot restrict " + folder.string() + ": " + error.message());
+    }
     const std::string file = (m_dataDir / "tavik-upload.sqlite3").string();
+    // Made 0600 before SQLite opens it: its -wal and -shm files copy the mode.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error("cannot create " + file);
+    }
+    ::close(fd);
     if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -133,6 +181,7 @@ Store::Store(std::filesystem::path dataDir) : m_dataDir(std::move(dataDir)) {
          " created INTEGER NOT NULL,"
          " bytes INTEGER NOT NULL)");
     exec("CREATE INDEX IF NOT EXISTS images_by_device_day ON images (key_hash, day)");
+    exec("CREATE INDEX IF NOT EXISTS images_by_day ON images (day)");
 }
 
 Store::~Store() {
@@ -168,72 +217,109 @@ Store::Device Store::device(const std::string& key) {
 }
 
 bool Store::block(const std::string& key) {
+    return blockHash(sha256Hex(key));
+}
+
+bool Store::blockHash(const std::string& keyHash) {
     const std::lock_guard lock(m_mutex);
-    Statement(m_db, "UPDATE devices SET blocked = 1 WHERE key_hash = ?1")
-        .bind(1, sha256Hex(key))
+    Statement(m_db, "UPDATE devices SET blocked = 1 WHERE key_hash = ?1").bind(1, keyHash).step();
+    return sqlite3_changes(m_db) > 0;
+}
+
+bool Store::blockImageOwner(const std::string& id) {
+    if (!isImageId(id))
+        return false;
+    const std::lock_guard lock(m_mutex);
+    Statement(m_db, "UPDATE devices SET blocked = 1 WHERE key_hash = "
+                    "(SELECT key_hash FROM images WHERE id = ?1)")
+        .bind(1, id)
         .step();
     return sqlite3_changes(m_db) > 0;
 }
 
 Store::AddResult Store::addImage(const std::string& key, const std::string& png,
-                                 long long dailyLimit) {
+                                 long long dailyLimit, long long dailyBytes) {
     const std::string keyHash = sha256Hex(key);
     const std::string day = utcDay();
     const std::string id = hex(randomBytes(16));
+    const auto size = static_cast<long long>(png.size());
     {
-        // Counting and reserving the id happen together, so parallel uploads
-        // of one device cannot slip past the limit.
+        // Counting and reserving happen together, so parallel uploads cannot
+        // slip past a limit while their files are being written.
         const std::lock_guard lock(m_mutex);
         if (dailyLimit > 0) {
             Statement count(m_db, "SELECT COUNT(*) FROM images WHERE key_hash = ?1 AND day = ?2");
             count.bind(1, keyHash).bind(2, day).step();
-            if (count.integer(0) >= dailyLimit)
+            if (count.integer(0) + m_pendingByDevice[keyHash] >= dailyLimit) {
+                if (m_pendingByDevice[keyHash] == 0)
+                    m_pendingByDevice.erase(keyHash);
                 return {Added::dailyLimit, {}};
+            }
         }
-        Statement(m_db, "INSERT INTO images (id, key_hash, day, created, bytes) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5)")
-            .bind(1, id)
-            .bind(2, keyHash)
-            .bind(3, day)
-            .bind(4, unixTime())
-            .bind(5, static_cast<long long>(png.size()))
-            .step();
+        if (dailyBytes > 0) {
+            Statement sum(m_db, "SELECT COALESCE(SUM(bytes), 0) FROM images WHERE day = ?1");
+            sum.bind(1, day).step();
+            if (sum.integer(0) + m_pendingBytes + size > dailyBytes) {
+                if (m_pendingByDevice[keyHash] == 0)
+                    m_pendingByDevice.erase(keyHash);
+                return {Added::dailyBytes, {}};
+            }
+        }
+        ++m_pendingByDevice[keyHash];
+        m_pendingBytes += size;
     }
 
-    // Written beside its final name and renamed, so a reader never sees half a file.
+    // Written beside its final name, synced, renamed and the folder synced:
+    // only then does the row make the id servable, so a crash at any point
+    // leaves at worst a file nobody links to, never a link to half a file.
     const std::filesystem::path target = imagePath(id);
     std::filesystem::path partial = target;
     partial += ".partial";
-    bool written = false;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(png.data(), std::streamsize(png.size()));
-        out.close();
-        written = bool(out);
-    }
+    bool stored = writeSynced(partial, png);
     std::error_code error;
-    if (written)
+    if (stored)
         std::filesystem::rename(partial, target, error);
-    if (!written || error) {
-        std::filesystem::remove(partial, error);
-        const std::lock_guard lock(m_mutex);
-        Statement(m_db, "DELETE FROM images WHERE id = ?1").bind(1, id).step();
-        return {Added::failed, {}};
+    stored = stored && !error && syncFolder(target.parent_path());
+
+    const std::lock_guard lock(m_mutex);
+    if (--m_pendingByDevice[keyHash] == 0)
+        m_pendingByDevice.erase(keyHash);
+    m_pendingBytes -= size;
+    if (stored) {
+        try {
+            Statement(m_db, "INSERT INTO images (id, key_hash, day, created, bytes) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5)")
+                .bind(1, id)
+                .bind(2, keyHash)
+                .bind(3, day)
+                .bind(4, unixTime())
+                .bind(5, size)
+                .step();
+            return {Added::stored, id};
+        } catch (const std::runtime_error&) {
+        }
     }
-    return {Added::stored, id};
+    std::filesystem::remove(partial, error);
+    std::filesystem::remove(target, error);
+    return {Added::failed, {}};
 }
 
-std::optional<std::string> Store::image(const std::string& id) {
+std::optional<std::filesystem::path> Store::imageFile(const std::string& id) {
     // Only names this store made are ever turned into a path.
     if (!isImageId(id))
         return std::nullopt;
-    {
-        const std::lock_guard lock(m_mutex);
-        Statement query(m_db, "SELECT 1 FROM images WHERE id = ?1");
-        if (!query.bind(1, id).step())
-            return std::nullopt;
-    }
-    std::ifstream in(imagePath(id), std::ios::binary);
+    const std::lock_guard lock(m_mutex);
+    Statement query(m_db, "SELECT 1 FROM images WHERE id = ?1");
+    if (!query.bind(1, id).step())
+        return std::nullopt;
+    return imagePath(id);
+}
+
+std::optional<std::string> Store::image(const std::string& id) {
+    const auto file = imageFile(id);
+    if (!file)
+        return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::ostringstream bytes;

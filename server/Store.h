@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,18 +28,28 @@ public:
     Device device(const std::string& key);
     // False when the key is unknown.
     bool block(const std::string& key);
+    // The same by the key's SHA-256 in lower-case hex, for an operator who never
+    // sees keys; false when no device has it.
+    bool blockHash(const std::string& keyHash);
+    // Blocks the device that uploaded image `id`; false for an unknown image.
+    bool blockImageOwner(const std::string& id);
 
-    enum class Added { stored, dailyLimit, failed };
+    enum class Added { stored, dailyLimit, dailyBytes, failed };
     struct AddResult {
         Added outcome = Added::failed;
         std::string id;
     };
     // Stores `png` for the device unless it already stored `dailyLimit` images
-    // today (UTC); a limit of 0 means none.
-    AddResult addImage(const std::string& key, const std::string& png, long long dailyLimit);
+    // today (UTC), or everyone together already stored `dailyBytes` bytes today;
+    // a limit of 0 means none. The file is on disk, synced, before its row
+    // exists, so an id handed out always serves the whole image.
+    AddResult addImage(const std::string& key, const std::string& png, long long dailyLimit,
+                       long long dailyBytes = 0);
 
     // The bytes of a stored image; nothing for an id that is not one of ours.
     std::optional<std::string> image(const std::string& id);
+    // The file of a stored image; nothing for an id that is not one of ours.
+    std::optional<std::filesystem::path> imageFile(const std::string& id);
 
     static bool isImageId(const std::string& id);
 
@@ -49,4 +60,8 @@ private:
     std::filesystem::path m_dataDir;
     sqlite3* m_db = nullptr;
     std::mutex m_mutex;
+    // Uploads whose file is being written and whose row is not in yet; they
+    // count towards the limits already.
+    std::map<std::string, long long> m_pendingByDevice;
+    long long m_pendingBytes = 0;
 };

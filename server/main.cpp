@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,7 +22,31 @@ int block(const Command& command) {
         return 1;
     }
     Store store(command.options.dataDir);
-    if (!store.block(command.key)) {
+    bool blocked = false;
+    switch (command.blockBy) {
+    case Command::BlockBy::key:
+        blocked = store.block(command.key);
+        break;
+    case Command::BlockBy::keyFromInput: {
+        std::string key;
+        std::getline(std::cin, key);
+        while (!key.empty() && (key.back() == '\r' || key.back() == ' '))
+            key.pop_back();
+        blocked = !key.empty() && store.block(key);
+        break;
+    }
+    case Command::BlockBy::hash:
+        blocked = store.blockHash(command.key);
+        break;
+    case Command::BlockBy::image:
+        blocked = store.blockImageOwner(command.key);
+        if (!blocked) {
+            std::cerr << "tavik-upload-server: no stored image has that id\n";
+            return 1;
+        }
+        break;
+    }
+    if (!blocked) {
         std::cerr << "tavik-upload-server: no device has that key\n";
         return 1;
     }
@@ -37,6 +64,8 @@ int serve(const ServerOptions& options) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // A client that hangs up mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Whatever the service creates is for its own user alone.
+    ::umask(077);
 
     UploadService service(options);
     if (!service.bind()) {

@@ -1,14 +1,21 @@
 #include "UploadTestSupport.h"
 
+#include "AddressLimiter.h"
 #include "Options.h"
 #include "Service.h"
 
 #include <httplib.h>
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -49,8 +56,8 @@ public:
         return client;
     }
 
-    std::string registerDevice() const {
-        const auto result = client()->Post("/api/register");
+    std::string registerDevice(const httplib::Headers& headers = {}) const {
+        const auto result = client()->Post("/api/register", headers, std::string(), "");
         if (!result || result->status != 200)
             return {};
         const std::string& body = result->body; // {"key": "..."}
@@ -92,6 +99,24 @@ private:
     std::thread m_thread;
     std::string m_certFile;
 };
+
+// `png` with one byte changed.
+QByteArray withByte(QByteArray png, int at, char value) {
+    png[at] = value;
+    return png;
+}
+
+// The exit code of `tavik-upload-server block --data DIR` with `args`, and `input` on its stdin.
+int runBlock(const QString& dataDir, const QStringList& args, const QByteArray& input = {}) {
+    QProcess command;
+    command.start(QStringLiteral(TAVIK_UPLOAD_SERVER),
+                  QStringList{"block", "--data", dataDir} + args);
+    command.write(input);
+    command.closeWriteChannel();
+    if (!command.waitForFinished(10'000) || command.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return command.exitCode();
+}
 
 } // namespace
 
@@ -144,6 +169,17 @@ private Q_SLOTS:
         QTest::newRow("width with a sign")
             << "registered" << QByteArray("image/png") << QByteArray("+40") << QByteArray("30")
             << png << 0 << 400;
+        QTest::newRow("IHDR with a wrong CRC")
+            << "registered" << QByteArray("image/png") << QByteArray("40") << QByteArray("30")
+            << withByte(png, 29, char(png[29] ^ 1)) << 0 << 400;
+        QTest::newRow("bytes after IEND")
+            << "registered" << QByteArray("image/png") << QByteArray("40") << QByteArray("30")
+            << png + QByteArray("tail") << 0 << 400;
+        QTest::newRow("IEND missing") << "registered" << QByteArray("image/png") << QByteArray("40")
+                                      << QByteArray("30") << png.chopped(12) << 0 << 400;
+        QTest::newRow("more pixels than allowed")
+            << "registered" << QByteArray("image/png") << QByteArray("200") << QByteArray("100")
+            << makePng({200, 100}) << 0 << 413;
         QTest::newRow("third upload of the day")
             << "registered" << QByteArray("image/png") << QByteArray("40") << QByteArray("30")
             << png << 2 << 429;
@@ -160,9 +196,11 @@ private Q_SLOTS:
         ServerOptions options;
         options.maxBytes = 4096;
         options.dailyLimit = 2;
+        options.maxPixels = 40 * 30 * 2;
         RunningService service(m_certificate, data.path(), options);
         QVERIFY(service.isRunning());
         QVERIFY(m_png.size() < 4096);
+        QVERIFY(makePng({200, 100}).size() < 4096);
 
         const std::string key = service.registerDevice();
         QVERIFY(key.size() > 3);
@@ -351,6 +389,264 @@ private Q_SLOTS:
         QCOMPARE(service.upload(blockedKey, m_png, {40, 30}).status, 403);
     }
 
+    void uploadsAreRefusedFromTheirHeaders_data() {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("expectContinue");
+        QTest::addColumn<int>("padding"); // bytes added after IEND; over the limit they refuse
+        QTest::addColumn<int>("status");
+        QTest::newRow("plain") << QByteArray() << false << false << 0 << 200;
+        QTest::newRow("identity") << QByteArray("identity") << false << false << 0 << 200;
+        QTest::newRow("gzip") << QByteArray("gzip") << false << false << 0 << 415;
+        QTest::newRow("deflate after identity")
+            << QByteArray("identity, deflate") << false << false << 0 << 415;
+        QTest::newRow("chunked") << QByteArray() << true << false << 0 << 200;
+        QTest::newRow("chunked, too large") << QByteArray() << true << false << 8000 << 413;
+        QTest::newRow("expect continue") << QByteArray() << false << true << 0 << 200;
+        QTest::newRow("expect continue, too large") << QByteArray() << false << true << 8000 << 413;
+        QTest::newRow("expect continue, gzip") << QByteArray("gzip") << false << true << 0 << 415;
+    }
+    void uploadsAreRefusedFromTheirHeaders() {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, chunked);
+        QFETCH(bool, expectContinue);
+        QFETCH(int, padding);
+        QFETCH(int, status);
+        QTemporaryDir data;
+        ServerOptions options;
+        options.maxBytes = 4096;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        httplib::Headers headers{{"Authorization", "Bearer " + service.registerDevice()},
+                                 {"X-Tavik-Width", "40"},
+                                 {"X-Tavik-Height", "30"}};
+        if (!encoding.isEmpty())
+            headers.emplace("Content-Encoding", encoding.toStdString());
+        if (expectContinue)
+            headers.emplace("Expect", "100-continue");
+        const std::string body = (m_png + QByteArray(padding, '\0')).toStdString();
+
+        const auto result = chunked
+                                ? service.client()->Post(
+                                      "/api/upload", headers,
+                                      [&body](std::size_t, httplib::DataSink& sink) {
+                                          sink.write(body.data(), body.size());
+                                          sink.done();
+                                          return true;
+                                      },
+                                      "image/png")
+                                : service.client()->Post("/api/upload", headers, body, "image/png");
+
+        QVERIFY(result);
+        QCOMPARE(result->status, status);
+    }
+
+    void perAddressLimitsAndTheDailyQuotaAnswer429() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.addressRegistrations = 3;
+        options.addressUploads = 4;
+        options.dailyLimit = 0;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        std::vector<std::string> keys;
+        for (int i = 0; i < 3; ++i)
+            keys.push_back(service.registerDevice());
+        QVERIFY(!keys.back().empty());
+        const auto refused = service.client()->Post("/api/register");
+        QVERIFY(refused);
+        QCOMPARE(refused->status, 429);
+
+        // Fresh keys do not buy more uploads from the same address.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(service.upload(keys[i % 3], makePng({40, 30}, i), {40, 30}).status, 200);
+        QCOMPARE(service.upload(keys[2], m_png, {40, 30}).status, 429);
+    }
+
+    void dailyByteQuotaCoversEveryDevice() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.dailyBytes = 2 * m_png.size() + 10;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        const std::string first = service.registerDevice();
+        const std::string second = service.registerDevice();
+
+        QCOMPARE(service.upload(first, m_png, {40, 30}).status, 200);
+        QCOMPARE(service.upload(second, m_png, {40, 30}).status, 200);
+        QCOMPARE(service.upload(second, m_png, {40, 30}).status, 429);
+        QCOMPARE(service.upload(first, m_png, {40, 30}).status, 429);
+    }
+
+    void trustedProxyNamesTheClientAddress() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.addressRegistrations = 1;
+        options.trustedProxy = "127.0.0.1";
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        const auto from = [&service](const std::string& forwarded) {
+            const auto result = service.client()->Post(
+                "/api/register", {{"X-Forwarded-For", forwarded}}, std::string(), "");
+            return result ? result->status : -1;
+        };
+
+        QCOMPARE(from("198.51.100.7"), 200);
+        QCOMPARE(from("198.51.100.7"), 429);
+        // Only the proxy's own entry counts; what the client claimed before it does not.
+        QCOMPARE(from("10.9.9.9, 198.51.100.7"), 429);
+        QCOMPARE(from("198.51.100.7, 203.0.113.5"), 200);
+        QCOMPARE(from("2001:db8:1:2::1"), 200);
+        QCOMPARE(from("2001:db8:1:2:ffff::9"), 429);
+    }
+
+    void addressLimiterForgetsOldWindowsAndStaysBounded() {
+        using namespace std::chrono;
+        const AddressLimiter::Clock::time_point start;
+        AddressLimiter limiter(2, hours(1), 3);
+
+        QVERIFY(limiter.allow("192.0.2.1", start));
+        QVERIFY(limiter.allow("::ffff:192.0.2.1", start));
+        QVERIFY(!limiter.allow("192.0.2.1", start + minutes(59)));
+        QVERIFY(limiter.allow("192.0.2.1", start + minutes(60)));
+        QVERIFY(limiter.allow("192.0.2.2", start + minutes(60)));
+        QVERIFY(limiter.allow("192.0.2.3", start + minutes(61)));
+        // The table is full of live windows: a fourth address waits rather than grow it.
+        QVERIFY(!limiter.allow("192.0.2.4", start + minutes(62)));
+        // Windows that have run out make room; the one still running stays.
+        QVERIFY(limiter.allow("192.0.2.4", start + minutes(120)));
+        QVERIFY(limiter.allow("192.0.2.5", start + minutes(120)));
+        QVERIFY(!limiter.allow("192.0.2.6", start + minutes(120)));
+        QVERIFY(limiter.allow("192.0.2.3", start + minutes(120)));
+        QVERIFY(!limiter.allow("192.0.2.3", start + minutes(120)));
+        QCOMPARE(AddressLimiter::bucketOf("2001:db8::1:2:3:4"),
+                 AddressLimiter::bucketOf("2001:db8::ffff:0:0:1"));
+        QVERIFY(AddressLimiter::bucketOf("2001:db8:0:1::1") !=
+                AddressLimiter::bucketOf("2001:db8:0:2::1"));
+    }
+
+    void largeImageIsServedWhole() {
+        QTemporaryDir data;
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        QImage noise(400, 300, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = random.generate() | 0xff000000u;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "PNG"));
+        QVERIFY(png.size() > 256 * 1024);
+
+        const auto upload = service.upload(service.registerDevice(), png, {400, 300});
+        QCOMPARE(upload.status, 200);
+        const auto served = service.client()->Get("/i/" + upload.id + ".png");
+
+        QVERIFY(served);
+        QCOMPARE(served->status, 200);
+        QCOMPARE(served->get_header_value("Content-Length"), std::to_string(png.size()));
+        QVERIFY(QByteArray::fromStdString(served->body) == png);
+    }
+
+    void dataFolderIsForTheServiceAlone() {
+        QTemporaryDir data;
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        const auto upload = service.upload(service.registerDevice(), m_png, {40, 30});
+        QCOMPARE(upload.status, 200);
+
+        namespace fs = std::filesystem;
+        const auto mode = [](const QString& path) {
+            return fs::status(path.toStdString()).permissions() & fs::perms::mask;
+        };
+        QCOMPARE(mode(data.path()), fs::perms::owner_all);
+        QCOMPARE(mode(data.filePath("images")), fs::perms::owner_all);
+        const QString image = "images/" + QString::fromStdString(upload.id) + ".png";
+        QCOMPARE(QDir(data.filePath("images")).entryList(QDir::Files),
+                 QStringList{QFileInfo(image).fileName()});
+        for (const QString& file : {QStringLiteral("tavik-upload.sqlite3"), image})
+            QCOMPARE(mode(data.filePath(file)), fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    void tls12OffersOnlyAeadSuites_data() {
+        QTest::addColumn<QByteArray>("cipher");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("AES-GCM") << QByteArray("ECDHE-ECDSA-AES128-GCM-SHA256") << true;
+        QTest::newRow("ChaCha20") << QByteArray("ECDHE-ECDSA-CHACHA20-POLY1305") << true;
+        QTest::newRow("AES-CBC") << QByteArray("ECDHE-ECDSA-AES128-SHA") << false;
+        QTest::newRow("AES-CBC SHA-384") << QByteArray("ECDHE-ECDSA-AES256-SHA384") << false;
+    }
+    void tls12OffersOnlyAeadSuites() {
+        QFETCH(QByteArray, cipher);
+        QFETCH(bool, accepted);
+        QTemporaryDir data;
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        auto client = service.client();
+        SSL_CTX_set_max_proto_version(client->ssl_context(), TLS1_2_VERSION);
+        QVERIFY(SSL_CTX_set_cipher_list(client->ssl_context(), cipher.constData()) == 1);
+
+        const auto result = client->Get("/i/0123456789abcdef0123456789abcdef.png");
+
+        QCOMPARE(bool(result), accepted);
+    }
+
+    void blockFindsTheDevice_data() {
+        QTest::addColumn<QString>("by"); // key, stdin, image, hash
+        QTest::newRow("key") << "key";
+        QTest::newRow("key on standard input") << "stdin";
+        QTest::newRow("an image it uploaded") << "image";
+        QTest::newRow("hash of its key") << "hash";
+    }
+    void blockFindsTheDevice() {
+        QFETCH(QString, by);
+        QTemporaryDir data;
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        const std::string key = service.registerDevice();
+        const std::string other = service.registerDevice();
+        const auto upload = service.upload(key, m_png, {40, 30});
+        QCOMPARE(upload.status, 200);
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+                .toHex());
+
+        int code = -1;
+        if (by == QLatin1String("key"))
+            code = runBlock(data.path(), {QString::fromStdString(key)});
+        else if (by == QLatin1String("stdin"))
+            code = runBlock(data.path(), {"-"}, QByteArray::fromStdString(key) + "\n");
+        else if (by == QLatin1String("image"))
+            code = runBlock(data.path(), {"--image", QString::fromStdString(upload.id)});
+        else
+            code = runBlock(data.path(), {"--hash", hash.toUpper()});
+
+        QCOMPARE(code, 0);
+        QCOMPARE(service.upload(key, makePng({40, 30}, 1), {40, 30}).status, 403);
+        QCOMPARE(service.upload(other, makePng({40, 30}, 2), {40, 30}).status, 200);
+    }
+
+    void blockRefusesWhatNamesNoDevice_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("unknown key") << QStringList{"tvkNobody"} << QByteArray();
+        QTest::newRow("empty standard input") << QStringList{"-"} << QByteArray();
+        QTest::newRow("unknown image")
+            << QStringList{"--image", "0123456789abcdef0123456789abcdef"} << QByteArray();
+        QTest::newRow("unknown hash") << QStringList{"--hash", QString(64, 'a')} << QByteArray();
+    }
+    void blockRefusesWhatNamesNoDevice() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QTemporaryDir data;
+        { RunningService service(m_certificate, data.path()); }
+        QCOMPARE(runBlock(data.path(), args, input), 1);
+    }
+
     void commandLine_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("kind");
@@ -372,6 +668,34 @@ private Q_SLOTS:
         QTest::newRow("block") << QStringList{"block", "--data", "d", "tvkKey"}
                                << int(Command::Kind::block) << ""
                                << "tvkKey";
+        QTest::newRow("block by image")
+            << QStringList{"block", "--data", "d", "--image", "0123456789ABCDEF0123456789abcdef"}
+            << int(Command::Kind::block) << ""
+            << "0123456789abcdef0123456789abcdef";
+        QTest::newRow("block by hash")
+            << QStringList{"block", "--data", "d", "--hash", QString(64, 'F')}
+            << int(Command::Kind::block) << "" << QString(64, 'f');
+        QTest::newRow("block reading the key")
+            << QStringList{"block", "--data", "d", "-"} << int(Command::Kind::block) << ""
+            << "-";
+        QTest::newRow("block by a short hash")
+            << QStringList{"block", "--data", "d", "--hash", "abc"} << int(Command::Kind::invalid)
+            << ""
+            << "--hash needs 64 hexadecimal digits";
+        QTest::newRow("block by key and image")
+            << QStringList{"block", "--data", "d", "tvkKey", "--image", "ab"}
+            << int(Command::Kind::invalid) << ""
+            << "block takes one key";
+        QTest::newRow("every new option")
+            << QStringList{"--max-pixels",      "5",        "--address-registrations", "0",
+                           "--address-uploads", "9",        "--daily-bytes",           "100",
+                           "--trusted-proxy",   "127.0.0.1"} +
+                   tls
+            << int(Command::Kind::serve) << "127.0.0.1:8443"
+            << "";
+        QTest::newRow("negative daily bytes")
+            << QStringList{"--daily-bytes", "-1"} + tls << int(Command::Kind::invalid) << ""
+            << "--daily-bytes needs a number";
         QTest::newRow("help") << QStringList{"--help"} << int(Command::Kind::help) << ""
                               << "";
         QTest::newRow("no certificate")

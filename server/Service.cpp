@@ -95,6 +95,9 @@ bool isIdentity(const std::string& encoding) {
     return lower.empty() || lower == "identity";
 }
 
+// Tavik sends under ten; proxies add a few.
+constexpr std::size_t maxHeaderCount = 64;
+
 bool isChunked(const std::string& encoding) {
     std::string lower = trimmed(encoding);
     for (char& c : lower)
@@ -155,6 +158,16 @@ UploadService::UploadService(ServerOptions options)
         });
     // Registration carries no body, and clients that say nothing about one
     // (no Content-Length) are fine too; whatever is sent is read and dropped.
+    // The library caps each header line at 8 KiB but not their number; it has
+    // read them all by now, so this bounds the work after, not the reading.
+    m_server->set_pre_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            if (request.headers.size() <= maxHeaderCount)
+                return httplib::Server::HandlerResponse::Unhandled;
+            fail(response, 431, "too many header fields");
+            response.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        });
     // Clients that announce their upload with Expect: 100-continue hear a
     // refusal before they send the body.
     m_server->set_expect_100_continue_handler(

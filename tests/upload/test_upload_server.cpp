@@ -441,6 +441,24 @@ private Q_SLOTS:
         QCOMPARE(result->status, status);
     }
 
+    void manyHeaderFieldsAreRefused() {
+        QTemporaryDir data;
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        httplib::Headers headers;
+        for (int i = 0; i < 100; ++i)
+            headers.emplace("X-Filler-" + std::to_string(i), "x");
+
+        const auto refused = service.client()->Post("/api/register", headers, std::string(), "");
+        headers.erase(headers.begin(), std::next(headers.begin(), 60));
+        const auto accepted = service.client()->Post("/api/register", headers, std::string(), "");
+
+        QVERIFY(refused);
+        QCOMPARE(refused->status, 431);
+        QVERIFY(accepted);
+        QCOMPARE(accepted->status, 200);
+    }
+
     void perAddressLimitsAndTheDailyQuotaAnswer429() {
         QTemporaryDir data;
         ServerOptions options;

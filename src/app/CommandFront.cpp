@@ -36,3 +36,19 @@ std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed,
         return 0; // nothing runs, nothing to end
     return std::nullopt;
 }
+
+std::optional<QString> displayProblem(const QProcessEnvironment& environment) {
+    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
+        return std::nullopt;
+    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        return std::nullopt;
+    return QStringLiteral("no X display to capture (DISPLAY is not set); start Tavik from a "
+                          "graphical session");
+}
+
+bool isWaylandSession(const QProcessEnvironment& environment) {
+    return environment.value(QStringLiteral("XDG_SESSION_TYPE"))
+                   .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
+           !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}

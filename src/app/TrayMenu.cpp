@@ -61,6 +61,19 @@ QString TrayMenu::shortcutText(HotKeyAction action, const ShortcutSettings& shor
     return shortcut.displayString(KeyTextStyle::words);
 }
 
+void TrayMenu::showNotice(const QString& text, const QString& explanation) {
+    if (!m_notice) {
+        QAction* first = m_menu->actions().value(0);
+        m_notice = new QAction(m_menu.get());
+        m_notice->setEnabled(false);
+        m_menu->insertAction(first, m_notice);
+        m_menu->insertSeparator(first);
+    }
+    m_notice->setText(text);
+    m_notice->setToolTip(explanation);
+    m_notice->setStatusTip(explanation);
+}
+
 void TrayMenu::refresh() {
     // The text after a tab is drawn in the menu's shortcut column. The
     // system-wide hot key does the work; the menu only shows it, in the same

@@ -32,6 +32,11 @@ public:
     QAction* settingsAction() const { return m_settings; }
     QAction* quitAction() const { return m_quit; }
 
+    // A disabled line at the top of the menu that says what does not work
+    // here, with `explanation` as its tooltip; later calls replace the texts.
+    void showNotice(const QString& text, const QString& explanation);
+    QAction* noticeAction() const { return m_notice; }
+
     static QString title(HotKeyAction action);
     // What is shown beside a capture item: the shortcut in the desktop's
     // words, or nothing for a shortcut a menu cannot show as a key
@@ -48,4 +53,5 @@ private:
     QAction* m_checkForUpdates = nullptr;
     QAction* m_settings = nullptr;
     QAction* m_quit = nullptr;
+    QAction* m_notice = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "app/PinIcon.h"
 #include "app/SingleInstance.h"
 #include "app/ToastCenter.h"
+#include "app/TrayMenu.h"
 #include "app/Updater.h"
 #include "app/UpdaterWindows.h"
 #include "capture/CaptureAlert.h"
@@ -40,6 +41,9 @@
 #include <cstdio>
 
 namespace {
+
+// Long enough to be read: it is more than a confirmation.
+constexpr double kWaylandNoticeSeconds = 8;
 
 void setIdentity() {
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
@@ -86,6 +90,11 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = answerWithoutDesktop(parsed, serverName))
         return *status;
     const CommandLine request = *parsed.commandLine;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (const std::optional<QString> problem = displayProblem(environment)) {
+        std::fprintf(stderr, "tavik: %s\n", qPrintable(*problem));
+        return 1;
+    }
     if (request.command == CommandLine::Command::editImage)
         return editImage(argc, argv, request);
 
@@ -172,6 +181,13 @@ int main(int argc, char** argv) {
                          SystemClock::shared(), hooks);
     tray = &delegate;
     delegate.didFinishLaunching();
+    if (isWaylandSession(environment)) {
+        // Until there is a Wayland back-end, say so rather than hand out
+        // black captures.
+        if (delegate.trayMenu())
+            delegate.trayMenu()->showNotice(waylandMenuNotice, waylandLimitationText);
+        showToast(waylandLimitationText, QGuiApplication::primaryScreen(), kWaylandNoticeSeconds);
+    }
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handle);
     if (request.isCapture())
         delegate.handle(request);

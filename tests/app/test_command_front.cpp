@@ -1,5 +1,6 @@
 // The `tavik` command as a user runs it: the real front binary, started as a
 // process, next to a stand-in for the running copy.
+#include "app/CommandFront.h"
 #include "app/SingleInstance.h"
 
 #include <QElapsedTimer>
@@ -81,13 +82,55 @@ private Q_SLOTS:
         SingleInstance running(SingleInstance::defaultServerName());
         QVERIFY(running.listen());
         QSignalSpy received(&running, &SingleInstance::requestReceived);
-        const Run result = run({QStringLiteral("fullscreen"), QStringLiteral("--delay"),
-                                QStringLiteral("1.5")});
+        const Run result =
+            run({QStringLiteral("fullscreen"), QStringLiteral("--delay"), QStringLiteral("1.5")});
         QCOMPARE(result.status, 0);
         QCOMPARE(received.size(), 1);
         const auto request = received.first().first().value<CommandLine>();
         QVERIFY(request.command == CommandLine::Command::fullScreen);
         QCOMPARE(request.delay, 1.5);
+    }
+
+    // Without a display Qt would abort with a core dump: one line instead.
+    void aCaptureWithoutADisplayEndsWithOneLine() {
+        qunsetenv("DISPLAY");
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qunsetenv("QT_QPA_PLATFORM");
+        const Run result = run({QStringLiteral("area")});
+        qputenv("QT_QPA_PLATFORM", platform);
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.err.startsWith(QStringLiteral("tavik: no X display")),
+                 qPrintable(result.err));
+        QCOMPARE(result.err.count(u'\n'), 1);
+    }
+
+    void displayAndSessionRules_data() {
+        QTest::addColumn<QStringList>("variables"); // NAME=value
+        QTest::addColumn<bool>("displayMissing");
+        QTest::addColumn<bool>("wayland");
+        QTest::newRow("X11 session")
+            << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << false << false;
+        QTest::newRow("nothing") << QStringList{} << true << false;
+        QTest::newRow("xcb asked, no display")
+            << QStringList{"QT_QPA_PLATFORM=xcb"} << true << false;
+        QTest::newRow("offscreen asked")
+            << QStringList{"QT_QPA_PLATFORM=offscreen"} << false << false;
+        QTest::newRow("Wayland with XWayland")
+            << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << false << true;
+        QTest::newRow("Wayland by session type")
+            << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"} << false << true;
+        QTest::newRow("Wayland without XWayland")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << true << true;
+    }
+    void displayAndSessionRules() {
+        QFETCH(QStringList, variables);
+        QFETCH(bool, displayMissing);
+        QFETCH(bool, wayland);
+        QProcessEnvironment environment;
+        for (const QString& variable : variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QCOMPARE(displayProblem(environment).has_value(), displayMissing);
+        QCOMPARE(isWaylandSession(environment), wayland);
     }
 
     void quitWithNothingRunningEndsAtOnce() {

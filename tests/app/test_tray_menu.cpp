@@ -66,6 +66,24 @@ private Q_SLOTS:
             QVERIFY(item->isSeparator() || !shownTitle(item).isEmpty());
     }
 
+    // What does not work in this session leads the menu, greyed out, and
+    // leaves the items below it as they were.
+    void aNoticeLeadsTheMenuDisabled() {
+        m_menu->showNotice(QStringLiteral("Wayland: no capture"), QStringLiteral("Because."));
+        const QList<QAction*> items = m_menu->menu()->actions();
+        QCOMPARE(items.value(0), m_menu->noticeAction());
+        QCOMPARE(items.value(0)->text(), QStringLiteral("Wayland: no capture"));
+        QCOMPARE(items.value(0)->toolTip(), QStringLiteral("Because."));
+        QVERIFY(!items.value(0)->isEnabled());
+        QVERIFY(items.value(1)->isSeparator());
+        QCOMPARE(items.value(2), m_menu->captureAction(HotKeyAction::captureArea));
+        QVERIFY(items.value(2)->isEnabled());
+
+        m_menu->showNotice(QStringLiteral("Second"), QString());
+        QCOMPARE(m_menu->menu()->actions().size(), items.size());
+        QCOMPARE(m_menu->menu()->actions().value(0)->text(), QStringLiteral("Second"));
+    }
+
     // Chosen the way a user does: the menu open, a click on the item.
     void eachItemAsksForItsWindow_data() {
         QTest::addColumn<QString>("title");

@@ -590,6 +590,29 @@ private Q_SLOTS:
             QCOMPARE(mode(data.filePath(file)), fs::perms::owner_read | fs::perms::owner_write);
     }
 
+    void imageThatCannotBeWrittenLeavesNoTrace() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.dailyLimit = 1;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        const std::string key = service.registerDevice();
+        // A plain file where the image folder was: no image can be written.
+        QVERIFY(QDir(data.filePath("images")).removeRecursively());
+        QFile blocker(data.filePath("images"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QCOMPARE(service.upload(key, m_png, {40, 30}).status, 500);
+
+        QVERIFY(blocker.remove());
+        QVERIFY(QDir(data.path()).mkdir("images"));
+        const auto upload = service.upload(key, m_png, {40, 30});
+        QCOMPARE(upload.status, 200); // the failed one took nothing of the daily limit
+        QCOMPARE(QDir(data.filePath("images")).entryList(QDir::Files),
+                 QStringList{QString::fromStdString(upload.id) + ".png"});
+    }
+
     void tls12OffersOnlyAeadSuites_data() {
         QTest::addColumn<QByteArray>("cipher");
         QTest::addColumn<bool>("accepted");

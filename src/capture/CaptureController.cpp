@@ -126,8 +126,10 @@ QCoro::Task<ScreenCaptureResult> CaptureController::captureScreenImage(QScreen& 
     const CaptureDisplay* display = displayToCapture(listed.displays, wanted);
     if (!display)
         co_return ScreenCaptureResult::failure(noDisplay());
-    const QSize pixels = capturePixelSize(display->pointSize, screen.devicePixelRatio());
-    co_return co_await m_capture.captureDisplay(display->id, pixels);
+    // The display's own pixels: its size in points is rounded (X11 at 1.5 or
+    // 1.75 has no whole number of points), so a size worked back from points
+    // is a pixel short and the whole screen would be resampled.
+    co_return co_await m_capture.captureDisplay(display->id, display->pixelGeometry.size());
 }
 
 QCoro::Task<> CaptureController::handleFailure(const ScreenCaptureError& error) {
@@ -144,7 +146,8 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullS
                                        bool scrolling) {
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_overlayGeneration;
-    auto onScroll = [self, screen](QRect rect) {
+    // The screen may be unplugged while the overlay is up.
+    auto onScroll = [self, screen = QPointer<QScreen>(screen)](QRect rect) {
         if (self)
             self->startScrollCapture(screen, rect);
     };
@@ -166,6 +169,8 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullS
 }
 
 void CaptureController::startScrollCapture(QScreen* screen, QRect rect) {
+    if (!screen)
+        return; // its screen is gone: the selection ends with the overlay
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_scrollGeneration;
     auto onEnd = [self, generation] {

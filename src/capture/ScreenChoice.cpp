@@ -1,7 +1,6 @@
 #include "capture/ScreenChoice.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 bool holds(const QRect& frame, QPoint p) {
@@ -29,8 +28,4 @@ const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displa
     if (match != displays.end())
         return &*match;
     return displays.empty() ? nullptr : &displays.front();
-}
-
-QSize capturePixelSize(QSize points, double scale) {
-    return QSize(int(std::trunc(points.width() * scale)), int(std::trunc(points.height() * scale)));
 }

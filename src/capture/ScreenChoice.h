@@ -24,7 +24,3 @@ std::optional<int> screenIndexUnderPointer(QPoint pointer, const QList<QRect>& f
 // The display whose id is `wanted`, else the first listed; none when the list
 // is empty.
 const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displays, quint32 wanted);
-
-// A display's size in points at `scale` pixels per point, truncated toward
-// zero to whole pixels (301 points at 1.5 give 451 pixels).
-QSize capturePixelSize(QSize points, double scale);

@@ -275,6 +275,26 @@ private Q_SLOTS:
         QCOMPARE(m_controller->overlay()->geometry(), FakeDesktop::named("right")->geometry());
     }
 
+    // At 1.5 a 2560-pixel display is 1706.67 points, listed as 1706: the
+    // capture must still be the display's 2560 pixels as they stand.
+    void capturesTheDisplaysOwnPixels() {
+        QImage pixels(2560, 1440, QImage::Format_RGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgb(x % 2 ? 255 : 0, y % 3 * 100, (x / 7) % 256));
+        m_capture = std::make_unique<FakeScreenCapture>();
+        m_capture->addDisplay({1, "left", {0, 0, 2560, 1440}, {1706, 960}}, pixels);
+        makeController();
+
+        m_controller->captureArea(0);
+        settle();
+        QCOMPARE(m_capture->calls, QStringList{"display 1 2560x1440"});
+        QVERIFY(m_controller->overlay());
+        QImage shown = m_controller->overlay()->editor()->image();
+        shown.setDevicePixelRatio(1);
+        QCOMPARE(shown, pixels);
+    }
+
     void noDisplayListedIsAFailure() {
         m_capture = std::make_unique<FakeScreenCapture>();
         makeController();
@@ -396,6 +416,25 @@ private Q_SLOTS:
         QVERIFY(m_capture->calls.size() == 1);
 
         m_session->onEnd();
+        QVERIFY(isIdle());
+        m_controller->captureArea(0);
+        settle();
+        QVERIFY(m_controller->overlay());
+    }
+
+    // Last: it unplugs "lower", which the tests above need.
+    void aScrollingSelectionOnAnUnpluggedScreenEndsCleanly() {
+        m_desktop->pointAt(QStringLiteral("lower"), {700, 500});
+        openOverlay(true);
+        QScreen* lower = FakeDesktop::named("lower");
+        m_desktop->listed.removeOne(lower);
+        delete lower; // what Qt does when the monitor goes
+        QVERIFY(!FakeDesktop::named("lower"));
+
+        MouseDriver mouse(m_controller->overlay()->editor());
+        mouse.drag({10, 10}, {310, 410});
+        QVERIFY(m_scrollStarts.isEmpty());
+        settle();
         QVERIFY(isIdle());
         m_controller->captureArea(0);
         settle();

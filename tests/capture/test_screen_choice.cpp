@@ -72,23 +72,6 @@ private Q_SLOTS:
         const CaptureDisplay* chosen = displayToCapture(displays, wanted);
         QCOMPARE(chosen ? int(chosen - displays.data()) : -1, expectedIndex);
     }
-
-    void pixelSizeIsTruncated_data() {
-        QTest::addColumn<QSize>("points");
-        QTest::addColumn<double>("scale");
-        QTest::addColumn<QSize>("pixels");
-
-        QTest::newRow("scale 1") << QSize(1920, 1080) << 1.0 << QSize(1920, 1080);
-        QTest::newRow("scale 2") << QSize(1512, 982) << 2.0 << QSize(3024, 1964);
-        QTest::newRow("scale 1.5, 301 points") << QSize(301, 201) << 1.5 << QSize(451, 301);
-    }
-
-    void pixelSizeIsTruncated() {
-        QFETCH(QSize, points);
-        QFETCH(double, scale);
-        QFETCH(QSize, pixels);
-        QCOMPARE(capturePixelSize(points, scale), pixels);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestScreenChoice)

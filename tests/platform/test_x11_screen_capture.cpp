@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 #include <QRasterWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -42,9 +44,23 @@ QImage capture(X11ScreenCapture& service, quint32 id, QSize size = {}) {
     return result.image;
 }
 
+// A screen's pixels as xrandr lists its monitor (" 0: +*name 2560/677x1440/381+0+0 ...").
+// Not worked back from Qt's points: at 1.5 a 2560-pixel screen is 1707
+// points, which are 2560.5 pixels.
 QRect pixelGeometryOf(const QScreen& screen) {
-    return QRect(screen.geometry().topLeft(),
-                 (QSizeF(screen.geometry().size()) * screen.devicePixelRatio()).toSize());
+    QProcess xrandr;
+    xrandr.start(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+    if (!xrandr.waitForFinished(10000))
+        return {};
+    static const QRegularExpression monitor(
+        QStringLiteral(R"(^\s*\d+:\s+[+*]*(\S+)\s+(\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+))"));
+    for (const QString& line : QString::fromLocal8Bit(xrandr.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = monitor.match(line);
+        if (m.hasMatch() && m.captured(1) == screen.name())
+            return QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
+                         m.captured(3).toInt());
+    }
+    return {};
 }
 
 } // namespace

@@ -398,8 +398,9 @@ ScreenCaptureDisplays X11ScreenCapture::currentDisplays() const {
     for (CaptureDisplay& display : result.displays) {
         const QScreen* screen = screenShowing(display);
         const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
-        display.pointSize = QSize(int(display.pixelGeometry.width() / scale),
-                                  int(display.pixelGeometry.height() / scale));
+        // Rounded as Qt rounds a screen's geometry: 2560 pixels at 1.5 are
+        // 1707 points, not 1706.
+        display.pointSize = (QSizeF(display.pixelGeometry.size()) / scale).toSize();
         if (display.name.isEmpty() && screen)
             display.name = screen->name();
     }

@@ -32,6 +32,8 @@ void EditorView::beginTextEditing(const QString& text, const QColor& color, QPoi
     field->setTextMargins(0, 0, 0, 0);
     field->setContentsMargins(0, 0, 0, 0);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px 0px; }"));
+    // At the top: centred, the line would sit a pixel or two off the stored mark.
+    field->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     field->setPlaceholderText(placeholder);
     styleField(field, color, fontSize);
     field->setText(text);
@@ -51,6 +53,7 @@ void EditorView::beginTextEditing(const QString& text, const QColor& color, QPoi
 void EditorView::beginEditingExistingText(int index) {
     const Annotation mark = annotations()[index];
     m_marks.editingIndex = index;
+    m_editedMark = mark;
     beginTextEditing(mark.text, mark.color, mark.points.value(0), mark.fontSize);
     update();
 }
@@ -80,8 +83,10 @@ void EditorView::commitTextEditing() {
     if (!m_textField)
         return;
     const QString text = m_textField->text().trimmed();
-    const std::optional<int> editing = std::exchange(m_marks.editingIndex, std::nullopt);
-    if (!editing) {
+    const std::optional<Annotation> edited = std::exchange(m_editedMark, std::nullopt);
+    const std::optional<int> index = edited ? indexOfEditedMark(*edited) : std::nullopt;
+    m_marks.editingIndex.reset();
+    if (!edited) {
         if (!text.isEmpty()) {
             Annotation mark;
             mark.tool = Tool::text;
@@ -92,11 +97,11 @@ void EditorView::commitTextEditing() {
             mark.fontSize = m_textFontSize;
             m_marks.appendText(mark);
         }
-    } else {
-        // After an undo or redo from the toolbar the index may name another mark
-        // or none; then the typing is dropped rather than written elsewhere.
-        m_marks.updateText(*editing, text, m_textColor, m_textFontSize);
+    } else if (index) {
+        m_marks.updateText(*index, text, m_textColor, m_textFontSize);
     }
+    // Else an undo or redo from the toolbar took the mark away: the typing
+    // goes with it rather than into another mark.
     closeTextField();
     refreshToolbarState();
 }
@@ -105,6 +110,7 @@ void EditorView::cancelTextEditing() {
     if (!m_textField)
         return;
     m_marks.editingIndex.reset();
+    m_editedMark.reset();
     closeTextField();
 }
 
@@ -118,10 +124,35 @@ void EditorView::closeTextField() {
     update();
 }
 
+// An undo or redo swaps the whole list: the mark being re-edited is found
+// again by what it was when editing began, wherever it now sits.
+std::optional<int> EditorView::indexOfEditedMark(const Annotation& edited) const {
+    const QList<Annotation>& marks = annotations();
+    const auto same = [&](int i) {
+        return marks[i].tool == Tool::text && marks[i].points == edited.points &&
+               marks[i].text == edited.text;
+    };
+    if (const std::optional<int> at = m_marks.editingIndex; at && *at < marks.size() && same(*at))
+        return at;
+    for (int i = 0; i < marks.size(); ++i)
+        if (same(i))
+            return i;
+    return std::nullopt;
+}
+
+void EditorView::followEditedMark() {
+    if (m_editedMark)
+        m_marks.editingIndex = indexOfEditedMark(*m_editedMark);
+}
+
 bool EditorView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_textField && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (handleKeyEvent(key))
+            return true;
+        // Tab would pass the focus on to the toolbar or the view, and the
+        // field, still open, would hear no more keys.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             return true;
         if (key->key() == Qt::Key_Escape) {
             cancelTextEditing();

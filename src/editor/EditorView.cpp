@@ -271,6 +271,7 @@ void EditorView::undo() {
         QApplication::beep();
         return;
     }
+    followEditedMark();
     refreshToolbarState();
     update();
 }
@@ -280,6 +281,7 @@ void EditorView::redo() {
         QApplication::beep();
         return;
     }
+    followEditedMark();
     refreshToolbarState();
     update();
 }

@@ -124,6 +124,8 @@ private:
     void showCursorAfterDrawing();
     void fitTextField();
     void closeTextField();
+    std::optional<int> indexOfEditedMark(const Annotation& edited) const;
+    void followEditedMark();
     void buildToolbar();
     void finish();
 
@@ -144,6 +146,7 @@ private:
     bool m_cursorHidden = false;
 
     QLineEdit* m_textField = nullptr;
+    std::optional<Annotation> m_editedMark; // as it was when its re-edit began
     QPointF m_textOrigin;
     QColor m_textColor;
     double m_textFontSize = 18;

@@ -1,6 +1,7 @@
 #include "support/EditorFixture.h"
 #include "support/FakeEditorOutputs.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -20,7 +21,8 @@ private Q_SLOTS:
     void typedTextIsTrimmedAndAnchoredAtThePress() {
         EditorFixture e;
         e.typeText({250, 260}, QStringLiteral("  hello  "));
-        QCOMPARE(e.view.textField()->width(), e.view.textField()->width()); // open
+        QVERIFY(e.view.textField());
+        QCOMPARE(e.view.textField()->text(), QStringLiteral("  hello  "));
         QTest::keyClick(e.view.textField(), Qt::Key_Return);
         QVERIFY(!e.view.textField());
         QCOMPARE(e.view.annotations().size(), 1);
@@ -193,6 +195,89 @@ private Q_SLOTS:
         QTest::keyClick(e.view.textField(), Qt::Key_Return);
         QCOMPARE(e.view.annotations().size(), 1);
         QCOMPARE(e.view.annotations()[0].tool, Tool::line);
+    }
+
+    // Deleting the first of two notes and re-editing the second puts it at
+    // index 0; an undo brings the first back there. The typing belongs to the
+    // second wherever it now sits, and the first is left as it was.
+    void commitAfterAnUndoWritesIntoTheMarkBeingEdited() {
+        EditorFixture e;
+        const Annotation first = textMark(QStringLiteral("first"), {150, 150});
+        const Annotation second = textMark(QStringLiteral("second"), {300, 300});
+        e.view.setAnnotations({first, second});
+        e.mouse.click({160, 160});
+        QCOMPARE(e.view.selectedIndex(), 0);
+        e.view.deleteSelectedMark();
+        e.mouse.doubleClick({310, 310});
+        QCOMPARE(e.view.editingIndex(), 0);
+        e.view.undo();
+        e.view.textField()->setText(QStringLiteral("changed"));
+        QTest::keyClick(e.view.textField(), Qt::Key_Return);
+        QCOMPARE(e.view.annotations().size(), 2);
+        QCOMPARE(e.view.annotations()[0], first);
+        QCOMPARE(e.view.annotations()[1].text, QStringLiteral("changed"));
+        QCOMPARE(e.view.annotations()[1].points, second.points);
+    }
+
+    // Tab must not take the focus from an open field: the typing goes on in it
+    // and Return still stores it.
+    void tabKeepsTheFocusInTheField_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+    }
+    void tabKeepsTheFocusInTheField() {
+        QFETCH(int, key);
+        EditorFixture e;
+        e.view.showToolbar();
+        e.view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&e.view));
+        e.typeText({250, 260}, QStringLiteral("ab"));
+        QLineEdit* field = e.view.textField();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!e.view.textField());
+        QCOMPARE(e.view.annotations().size(), 1);
+        QCOMPARE(e.view.annotations()[0].text, QStringLiteral("abc"));
+    }
+
+    // The field shows its text on the very pixels the stored mark takes.
+    void theFieldDrawsItsTextWhereTheMarkIsDrawn() {
+        EditorFixture e;
+        e.view.applyColor(Qt::red);
+        e.typeText({250, 260}, QStringLiteral("Higgs"));
+        // Where the red ink lies: its centre, weighted by how red each pixel
+        // is. The stored mark's drop shadow and antialiasing change the edge
+        // pixels a little; a line set a pixel higher or lower moves the centre
+        // by a whole pixel.
+        const auto inkCentre = [&] {
+            const QImage shot = e.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // Only around the text: the selected mark's outline lies further out.
+            QPointF sum;
+            double total = 0;
+            for (int y = 255; y < 300; ++y)
+                for (int x = 245; x < 330; ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    const double red = std::max(0.0, c.red() - (c.green() + c.blue()) / 2.0);
+                    sum += red * QPointF(x, y);
+                    total += red;
+                }
+            return total > 0 ? sum / total : QPointF(-1, -1);
+        };
+        const QPointF typing = inkCentre();
+        QVERIFY(typing.x() > 250 && typing.y() > 260);
+        QTest::keyClick(e.view.textField(), Qt::Key_Return);
+        QCOMPARE(e.view.annotations().size(), 1);
+        const QPointF stored = inkCentre();
+        QVERIFY2(std::abs(stored.x() - typing.x()) < 0.3 && std::abs(stored.y() - typing.y()) < 0.3,
+                 qPrintable(QStringLiteral("typing at %1,%2, stored at %3,%4")
+                                .arg(typing.x())
+                                .arg(typing.y())
+                                .arg(stored.x())
+                                .arg(stored.y())));
     }
 };
 

@@ -23,7 +23,9 @@ void drawSelectedOutline(QPainter& p, const Annotation& mark) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(outlineShade, 1));
     p.drawRoundedRect(box, 4, 4);
-    QPen dashed(Qt::white, 1);
+    // Flat caps: Qt's default square caps add half the width at both ends of
+    // every dash, which would make them 5 on and 2 off.
+    QPen dashed(Qt::white, 1, Qt::CustomDashLine, Qt::FlatCap);
     dashed.setDashPattern({4, 3});
     dashed.setDashOffset(0);
     p.setPen(dashed);

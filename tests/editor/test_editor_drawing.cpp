@@ -173,6 +173,57 @@ private Q_SLOTS:
         EditorView view({400, 300}, capture, 2);
         QCOMPARE(view.size(), QSize(400, 300));
         QCOMPARE(view.screenImage().deviceIndependentSize(), QSizeF(400, 300));
+        // Drawn on a 2x device, that pixel lands on its own device pixel alone.
+        QImage out(800, 600, QImage::Format_RGB32);
+        out.setDevicePixelRatio(2);
+        out.fill(Qt::magenta);
+        view.render(&out);
+        const QColor veiledWhite(qRound(255 * 0.55), qRound(255 * 0.55), qRound(255 * 0.55));
+        QVERIFY(near(out.pixelColor(401, 301), veiledWhite));
+        for (const QPoint around : {QPoint(400, 301), QPoint(402, 301), QPoint(401, 300),
+                                    QPoint(401, 302), QPoint(400, 300)})
+            QVERIFY2(near(out.pixelColor(around), Qt::black),
+                     qPrintable(QStringLiteral("at %1,%2").arg(around.x()).arg(around.y())));
+    }
+
+    // The selected mark's outline is dashed 4 on, 3 off: along a straight edge
+    // the white covers 4/7 of the length (square caps made it 5/7).
+    void theSelectedMarksOutlineIsDashedFourOnThreeOff_data() {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void theSelectedMarksOutlineIsDashedFourOnThreeOff() {
+        QFETCH(double, scale);
+        const QSize points(600, 400);
+        QImage capture(points * scale, QImage::Format_RGB32);
+        capture.fill(Qt::black);
+        capture.setDevicePixelRatio(scale);
+        Annotation box; // black on black: only the outline shows
+        box.tool = Tool::rectangle;
+        box.color = Qt::black;
+        box.points = {{100, 120}, {500, 300}};
+        const QList<Annotation> marks{box};
+        QImage out(capture.size(), QImage::Format_RGB32);
+        out.setDevicePixelRatio(scale);
+        out.fill(Qt::black);
+        QPainter p(&out);
+        drawEditor(p, EditorScene{.screenImage = capture,
+                                  .veiledScreen = QImage(),
+                                  .bounds = QRectF(QPointF(0, 0), QSizeF(points)),
+                                  .selection = QRectF(20, 20, 560, 360),
+                                  .annotations = marks,
+                                  .selectedIndex = 0});
+        p.end();
+        // The outline's top edge, away from its corners and from the frame,
+        // handles and size label near the selection's top.
+        const int left = int(160 * scale), columns = int(280 * scale);
+        double white = 0;
+        for (int y = int(60 * scale); y < int(118 * scale); ++y)
+            for (int x = left; x < left + columns; ++x)
+                white += qGray(out.pixel(x, y)) / 255.0;
+        const double covered = white / (columns * scale); // the line is `scale` pixels wide
+        QVERIFY2(std::abs(covered - 4.0 / 7) < 0.02, qPrintable(QString::number(covered)));
     }
 };
 

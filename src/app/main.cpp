@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -180,14 +181,18 @@ int main(int argc, char** argv) {
     AppDelegate delegate(ShortcutSettings::shared(), CaptureController::shared(),
                          SystemClock::shared(), hooks);
     tray = &delegate;
-    delegate.didFinishLaunching();
     if (isWaylandSession(environment)) {
-        // Until there is a Wayland back-end, say so rather than hand out
-        // black captures.
-        if (delegate.trayMenu())
-            delegate.trayMenu()->showNotice(waylandMenuNotice, waylandLimitationText);
-        showToast(waylandLimitationText, QGuiApplication::primaryScreen(), kWaylandNoticeSeconds);
+        // Until there is a Wayland back-end, say so rather than hand out black
+        // captures. Queued, so that it shows at once even while the start-up
+        // waits on a modal question; the tray menu exists by then.
+        QTimer::singleShot(0, &delegate, [&delegate] {
+            if (delegate.trayMenu())
+                delegate.trayMenu()->showNotice(waylandMenuNotice, waylandLimitationText);
+            showToast(waylandLimitationText, QGuiApplication::primaryScreen(),
+                      kWaylandNoticeSeconds);
+        });
     }
+    delegate.didFinishLaunching();
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handle);
     if (request.isCapture())
         delegate.handle(request);

@@ -23,7 +23,13 @@ QImage asPaintableImage(QImage image) {
 EditorView::EditorView(QSizeF size, QImage image, double scale, QWidget* parent)
     : QWidget(parent), m_size(size), m_image(asPaintableImage(std::move(image))), m_scale(scale) {
     // Tagged on the only copy: on a shared QImage this would copy a whole screen.
-    m_image.setDevicePixelRatio(m_image.width() / size.width());
+    // A screen at a fractional scale has no whole number of points (2560 pixels
+    // at 1.5 are 1707 points to Qt): a capture of the screen's own pixels keeps
+    // the screen's scale, so it is drawn pixel for pixel and not stretched over
+    // the rounded points. Any other image is fitted to the view.
+    const bool ownPixels = qRound(m_image.width() / scale) == qRound(size.width()) &&
+                           qRound(m_image.height() / scale) == qRound(size.height());
+    m_image.setDevicePixelRatio(ownPixels ? scale : m_image.width() / size.width());
     m_textColor = m_marks.color;
     resize(size.toSize());
     setMouseTracking(true);

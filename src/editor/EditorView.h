@@ -34,8 +34,8 @@ public:
     bool startsScrollOnSelect = false;
 
     // The capture, in pixels, with its devicePixelRatio set to pixels per point:
-    // its size in points is the view's, so drawing it into the bounds shows the
-    // screen 1:1.
+    // its size in points is the view's (up to half a point less where the
+    // screen's points are rounded), so it shows the screen 1:1.
     const QImage& image() const { return m_image; }
     const QImage& screenImage() const { return m_image; }
     double scale() const { return m_scale; }

@@ -48,7 +48,9 @@ std::optional<QImage> renderSelectionImage(const SelectionScene& scene) {
     painter.translate(-area->topLeft());
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(scene.bounds, scene.screenImage);
+    // At its own size: the bounds may be up to half a point larger (rounded).
+    painter.drawImage(QRectF(scene.bounds.topLeft(), scene.screenImage.deviceIndependentSize()),
+                      scene.screenImage);
     painter.restore();
     drawMarks(painter, scene.annotations, MarkCanvas{scene.screenImage, scene.bounds});
     painter.end();

@@ -186,6 +186,30 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("at %1,%2").arg(around.x()).arg(around.y())));
     }
 
+    // 2560 pixels at 1.5 are 1707 points to Qt: the capture is still drawn
+    // pixel for pixel, not stretched over the extra half pixel.
+    void drawsTheCapturePixelForPixelAtAFractionalScale() {
+        QImage capture(2560, 1440, QImage::Format_RGB32);
+        for (int y = 0; y < capture.height(); ++y)
+            for (int x = 0; x < capture.width(); ++x)
+                capture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+        EditorView view({1707, 960}, capture, 1.5);
+        QCOMPARE(view.screenImage().devicePixelRatio(), 1.5);
+        QImage out(2561, 1440, QImage::Format_RGB32);
+        out.setDevicePixelRatio(1.5);
+        out.fill(Qt::magenta);
+        view.render(&out);
+        // Rows clear of the hint near the top.
+        for (const int y : {3, 1000, 1439})
+            for (int x = 0; x < capture.width(); ++x) {
+                const QColor under = capture.pixelColor(x, y);
+                const QColor expected(qRound(under.red() * 0.55), qRound(under.green() * 0.55),
+                                      qRound(under.blue() * 0.55));
+                QVERIFY2(near(out.pixelColor(x, y), expected),
+                         qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+            }
+    }
+
     // The selected mark's outline is dashed 4 on, 3 off: along a straight edge
     // the white covers 4/7 of the length (square caps made it 5/7).
     void theSelectedMarksOutlineIsDashedFourOnThreeOff_data() {

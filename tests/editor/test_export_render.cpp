@@ -102,6 +102,22 @@ private Q_SLOTS:
         QCOMPARE(e.finished, 1);
     }
 
+    // 2560 pixels at 1.5 are 1707 points to Qt: an area up to the right edge
+    // is the capture's own pixels, not the capture stretched over 2560.5.
+    void aScreenWithoutWholePointsExportsItsOwnPixels() {
+        const QImage screen = coordinateScreen({2560, 1440});
+        FakeEditorOutputs outputs;
+        EditorView view(QSizeF(1707, 960), screen, 1.5);
+        view.setOutputs(&outputs);
+        view.setSelection(QRectF(1000, 500, 707, 100));
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        const QImage image = outputs.clipboardPicture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.size(), QSize(1061, 150)); // 1060.5 rounded up: the last column stays clear
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 1060; ++x)
+                QCOMPARE(QColor(image.pixel(x, y)), QColor(screen.pixel(1500 + x, 750 + y)));
+    }
+
     void pngCarriesTheScalesResolution_data() {
         QTest::addColumn<double>("scale");
         QTest::newRow("1") << 1.0;

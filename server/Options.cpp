@@ -64,6 +64,28 @@ std::string lower(std::string text) {
     return text;
 }
 
+// The options that take a count, 0 or more, and the field each sets.
+struct CountOption {
+    const char* name;
+    long long max;
+    long long ServerOptions::*field;
+};
+
+constexpr CountOption countOptions[] = {
+    {"--daily-limit", 1'000'000'000, &ServerOptions::dailyLimit},
+    {"--max-pixels", 1LL << 62, &ServerOptions::maxPixels},
+    {"--address-registrations", 1'000'000'000, &ServerOptions::addressRegistrations},
+    {"--address-uploads", 1'000'000'000, &ServerOptions::addressUploads},
+    {"--daily-bytes", 1LL << 60, &ServerOptions::dailyBytes},
+};
+
+const CountOption* countOption(const std::string& name) {
+    for (const CountOption& option : countOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
 Command invalid(std::string error) {
     Command command;
     command.error = std::move(error);
@@ -130,31 +152,11 @@ Command parseCommandLine(const std::vector<std::string>& args) {
             if (!n)
                 return invalid("--max-bytes needs a positive number");
             o.maxBytes = *n;
-        } else if (serving && arg == "--daily-limit") {
-            const auto n = parseNumber<long long>(value, 0, 1'000'000'000);
+        } else if (const CountOption* count = countOption(arg); serving && count) {
+            const auto n = parseNumber<long long>(value, 0, count->max);
             if (!n)
-                return invalid("--daily-limit needs a number");
-            o.dailyLimit = *n;
-        } else if (serving && arg == "--max-pixels") {
-            const auto n = parseNumber<long long>(value, 0, 1LL << 62);
-            if (!n)
-                return invalid("--max-pixels needs a number");
-            o.maxPixels = *n;
-        } else if (serving && arg == "--address-registrations") {
-            const auto n = parseNumber<long long>(value, 0, 1'000'000'000);
-            if (!n)
-                return invalid("--address-registrations needs a number");
-            o.addressRegistrations = *n;
-        } else if (serving && arg == "--address-uploads") {
-            const auto n = parseNumber<long long>(value, 0, 1'000'000'000);
-            if (!n)
-                return invalid("--address-uploads needs a number");
-            o.addressUploads = *n;
-        } else if (serving && arg == "--daily-bytes") {
-            const auto n = parseNumber<long long>(value, 0, 1LL << 60);
-            if (!n)
-                return invalid("--daily-bytes needs a number");
-            o.dailyBytes = *n;
+                return invalid(arg + " needs a number");
+            o.*count->field = *n;
         } else if (serving && arg == "--trusted-proxy") {
             o.trustedProxy = value;
         } else if (serving && arg == "--key-prefix") {

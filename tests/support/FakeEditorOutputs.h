@@ -2,6 +2,7 @@
 
 #include "editor/EditorOutputs.h"
 
+#include <QAction>
 #include <QCoro/QCoroSignal>
 #include <QImage>
 #include <QStringList>
@@ -14,7 +15,6 @@
 // or, with `holdUploads` set, when the test calls releaseUploads().
 class FakeEditorOutputs final : public EditorOutputs {
 public:
-    FakeEditorOutputs() { m_release.setSingleShot(true); }
 
     void copyImage(const QByteArray& png) override {
         clipboardImage = png;
@@ -32,7 +32,7 @@ public:
         uploadedPngs.append(png);
         uploadedSizes.append(pixelSize);
         if (holdUploads)
-            co_await qCoro(&m_release, &QTimer::timeout);
+            co_await qCoro(&m_release, &QAction::triggered);
         ++uploadsAnswered;
         co_return uploadAnswer;
     }
@@ -46,7 +46,7 @@ public:
     void beep() override { ++beeps; }
     QDateTime now() const override { return time; }
 
-    void releaseUploads() { m_release.start(0); }
+    void releaseUploads() { QTimer::singleShot(0, &m_release, &QAction::trigger); }
 
     QImage clipboardPicture() const { return QImage::fromData(clipboardImage, "PNG"); }
 
@@ -66,5 +66,8 @@ public:
     QDateTime time = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3));
 
 private:
-    QTimer m_release;
+    // Held uploads wait for it. A QTimer's timeout would do as well, but it
+    // is a private signal, whose null tag argument QCoro binds to a reference
+    // (undefined behaviour, which the sanitized build stops at).
+    QAction m_release;
 };

@@ -55,8 +55,13 @@ reference() {
 # 1. The hot key opens the overlay with the keyboard already on it: Escape
 #    closes it without any click.
 xdotool mousemove 300 300
-xdotool key ctrl+shift+2
-wait_for 5 overlay_up || fail "ctrl+shift+2 opened no overlay: $(cat "$scratch/tavik.log")"
+# The socket answers before the hot keys are taken (a slower build, such as
+# the sanitized one, shows the gap): press again until the overlay comes.
+for _ in $(seq 10); do
+    xdotool key ctrl+shift+2
+    wait_for 1 overlay_up && break
+done
+overlay_up || fail "ctrl+shift+2 opened no overlay"
 xdotool key Escape
 wait_for 5 overlay_gone || fail "Escape did not reach the overlay without a click"
 echo "ok: hot key overlay takes the keyboard at once"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// One TLS connection to the service on loopback, made with blocking sockets
+// whose every call gives up after a time-out, so that a starved service shows
+// up as a time-out here rather than as a hung load test.
+class Connection final {
+public:
+    // `from` is the local address to bind to (127.0.0.x), so that hostile
+    // clients count apart from the normal ones.
+    Connection(SSL_CTX* context, const std::string& from, int port,
+               std::chrono::milliseconds timeout);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return m_ssl != nullptr; }
+    bool send(std::string_view data);
+    // True when the service has sent something (an answer or its close) yet.
+    bool hasAnswer() const;
+    // The status of the answer, its body in `body`; 0 when the connection
+    // closed first, -1 on a time-out.
+    int readAnswer(std::string* body = nullptr);
+
+private:
+    int m_fd = -1;
+    SSL* m_ssl = nullptr;
+};
+
+// A plain TCP connection from `from` that never says anything; -1 when it failed.
+int openIdleSocket(const std::string& from, int port);

@@ -74,3 +74,13 @@ drag_area() {
     xdotool mousemove $((x + w / 2)) $((y + h / 2))
     xdotool mousemove $((x + w)) $((y + h)) mouseup 1
 }
+
+# Presses the area hot key until the overlay comes: the socket answers before
+# the hot keys are taken, and a slower build shows the gap.
+open_overlay_by_hot_key() {
+    for _ in $(seq 10); do
+        xdotool key ctrl+shift+2
+        wait_for 1 overlay_up && return 0
+    done
+    fail "ctrl+shift+2 opened no overlay"
+}

@@ -3,6 +3,7 @@
 #include "app/MoveToApplicationsFiles.h"
 #include "app/UpdaterFeed.h"
 #include "platform/AppBundle.h"
+#include "platform/ApplicationId.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,12 +144,17 @@ bool MoveToApplications::finishMove(const QString& destination) {
     if (!QFileInfo(command).isExecutable())
         command = program;
     const QDir data(m_folders.dataHome);
-    if (!writeFileCreatingFolders(data.filePath(QStringLiteral("applications/tavik.desktop")),
-                             desktopEntry(command)) ||
-        !writeFileCreatingFolders(data.filePath(QStringLiteral("icons/hicolor/scalable/apps/tavik.svg")),
-                             applicationIconSvg()))
+    const QString id = QLatin1String(kApplicationId);
+    if (!writeFileCreatingFolders(data.filePath(QStringLiteral("applications/%1.desktop").arg(id)),
+                                  desktopEntry(command)) ||
+        !writeFileCreatingFolders(
+            data.filePath(QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(id)),
+            applicationIconSvg()))
         qCWarning(lcMove, "could not write the desktop entry under %s",
                   qPrintable(m_folders.dataHome));
+    // The names versions before the application id wrote: a second menu entry otherwise.
+    QFile::remove(data.filePath(QStringLiteral("applications/tavik.desktop")));
+    QFile::remove(data.filePath(QStringLiteral("icons/hicolor/scalable/apps/tavik.svg")));
 
     // The copy that was started from the download goes; a failure changes
     // nothing for the new copy.

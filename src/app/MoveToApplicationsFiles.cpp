@@ -1,6 +1,7 @@
 #include "app/MoveToApplicationsFiles.h"
 
 #include "editor/SaveTarget.h"
+#include "platform/ApplicationId.h"
 #include "platform/DesktopEntry.h"
 
 #include "app/UpdaterFeed.h"
@@ -88,10 +89,10 @@ QByteArray desktopEntry(const QString& executable) {
                                   "Name=Tavik\n"
                                   "Comment=Screenshots, marks and scrolling captures\n"
                                   "Exec=%1\n"
-                                  "Icon=tavik\n"
+                                  "Icon=%2\n"
                                   "Terminal=false\n"
                                   "Categories=Graphics;Utility;\n")
-                       .arg(desktopExecArgument(executable));
+                       .arg(desktopExecArgument(executable), QLatin1String(kApplicationId));
     return text.toUtf8();
 }
 

@@ -19,6 +19,7 @@
 #include "capture/ScreenRecordingDenied.h"
 #include "editor/DesktopEditorOutputs.h"
 #include "platform/AppBundle.h"
+#include "platform/ApplicationId.h"
 #include "platform/Clock.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtKeychainSecretStore.h"
@@ -50,6 +51,9 @@ void setIdentity() {
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
     QApplication::setApplicationName(QStringLiteral("Tavik"));
     QApplication::setApplicationVersion(QStringLiteral(TAVIK_VERSION));
+    // Lets the desktop match the windows to the installed entry and its icon
+    // (on X11 the entry names the window class as well).
+    QGuiApplication::setDesktopFileName(QLatin1String(kApplicationId));
     // A tray program: closing the editor must not end it, or the clipboard it
     // owns would go with it.
     QApplication::setQuitOnLastWindowClosed(false);

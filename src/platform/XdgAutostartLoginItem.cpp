@@ -1,5 +1,6 @@
 #include "platform/XdgAutostartLoginItem.h"
 
+#include "platform/ApplicationId.h"
 #include "platform/DesktopEntry.h"
 
 #include <QDir>
@@ -9,7 +10,10 @@
 
 namespace {
 
-const QString entryName = QStringLiteral("tavik.desktop");
+const QString entryName = QLatin1String(kApplicationId) + QStringLiteral(".desktop");
+// The name versions before the application id wrote; still honoured and
+// removed, so that an upgrade neither loses the setting nor starts twice.
+const QString earlierEntryName = QStringLiteral("tavik.desktop");
 
 // Whether a session would start the entry in `text`: Hidden=true or a
 // disabled GNOME autostart flag in its main group turn it off.
@@ -54,10 +58,12 @@ QString XdgAutostartLoginItem::entryText() const {
 }
 
 bool XdgAutostartLoginItem::isEnabled() const {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return isActiveEntry(QString::fromUtf8(file.readAll()));
+    for (const QString& path : {entryPath(), earlierEntryPath()}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return isActiveEntry(QString::fromUtf8(file.readAll()));
+    }
+    return false;
 }
 
 std::optional<QString> XdgAutostartLoginItem::enable() {
@@ -72,13 +78,23 @@ std::optional<QString> XdgAutostartLoginItem::enable() {
     if (!file.commit())
         return QStringLiteral("%1 can't be written (%2).")
             .arg(QDir::toNativeSeparators(entryPath()), file.errorString());
-    return std::nullopt;
+    return removeEntry(earlierEntryPath());
 }
 
 std::optional<QString> XdgAutostartLoginItem::disable() {
-    QFile file(entryPath());
+    if (std::optional<QString> failure = removeEntry(earlierEntryPath()))
+        return failure;
+    return removeEntry(entryPath());
+}
+
+QString XdgAutostartLoginItem::earlierEntryPath() const {
+    return m_folder + u'/' + earlierEntryName;
+}
+
+std::optional<QString> XdgAutostartLoginItem::removeEntry(const QString& path) {
+    QFile file(path);
     if (!file.exists() || file.remove())
         return std::nullopt;
     return QStringLiteral("%1 can't be removed (%2).")
-        .arg(QDir::toNativeSeparators(entryPath()), file.errorString());
+        .arg(QDir::toNativeSeparators(path), file.errorString());
 }

@@ -3,7 +3,7 @@
 #include "platform/LoginItem.h"
 
 // Start at login as the freedesktop.org autostart rules have it: a desktop
-// entry named tavik.desktop in the user's autostart folder, which every
+// entry named after the application id in the user's autostart folder, which every
 // XDG-compliant session starts at login. Plain files, whatever the display
 // server.
 class XdgAutostartLoginItem final : public LoginItem {
@@ -21,6 +21,9 @@ public:
     QString entryText() const;
 
 private:
+    QString earlierEntryPath() const;
+    static std::optional<QString> removeEntry(const QString& path);
+
     QString m_executable;
     QString m_folder;
 };

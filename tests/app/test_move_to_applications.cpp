@@ -255,13 +255,19 @@ private Q_SLOTS:
 
     void desktopEntryAndIcon() {
         Rig rig;
+        // What an earlier version wrote under its old names.
+        writeFile(rig.dataHome + "/applications/tavik.desktop", "[Desktop Entry]\n");
+        writeFile(rig.dataHome + "/icons/hicolor/scalable/apps/tavik.svg", "<svg/>");
         QVERIFY(!rig.run());
+        QVERIFY(!QFile::exists(rig.dataHome + "/applications/tavik.desktop"));
+        QVERIFY(!QFile::exists(rig.dataHome + "/icons/hicolor/scalable/apps/tavik.svg"));
         const QString command = rig.user + "/Tavik/tavik";
-        const QByteArray text = readFile(rig.dataHome + "/applications/tavik.desktop");
+        const QByteArray text = readFile(rig.dataHome + "/applications/app.tavik.Tavik.desktop");
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY2(text.contains("\nExec=\"" + command.toUtf8() + "\"\n"), text.constData());
-        QVERIFY(text.contains("\nIcon=tavik\n"));
-        QSvgRenderer icon(readFile(rig.dataHome + "/icons/hicolor/scalable/apps/tavik.svg"));
+        QVERIFY(text.contains("\nIcon=app.tavik.Tavik\n"));
+        QSvgRenderer icon(
+            readFile(rig.dataHome + "/icons/hicolor/scalable/apps/app.tavik.Tavik.svg"));
         QVERIFY(icon.isValid());
     }
 

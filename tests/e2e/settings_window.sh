@@ -13,7 +13,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 settings_window() { xdotool search --onlyvisible --name '^Tavik Settings$' 2>/dev/null | head -1; }
 settings_up() { [[ -n $(settings_window) ]]; }
 settings_gone() { ! settings_up; }
-autostart=$XDG_CONFIG_HOME/autostart/tavik.desktop
+autostart=$XDG_CONFIG_HOME/autostart/app.tavik.Tavik.desktop
 
 # Where the controls sit in the window, in its own coordinates (it is 460
 # points wide, laid out the same way on every run): the first shortcut

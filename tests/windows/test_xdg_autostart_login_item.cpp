@@ -20,7 +20,7 @@ private Q_SLOTS:
 
         QCOMPARE(item.enable(), std::nullopt);
         QVERIFY(item.isEnabled());
-        QFile entry(folder + QStringLiteral("/tavik.desktop"));
+        QFile entry(folder + QStringLiteral("/app.tavik.Tavik.desktop"));
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
@@ -42,6 +42,30 @@ private Q_SLOTS:
         entry.write("[Desktop Entry]\nType=Application\nExec=tavik\nHidden=true\n");
         entry.close();
         QVERIFY(!item.isEnabled());
+    }
+
+    // Versions before the application id named the entry tavik.desktop.
+    void anEntryFromAnEarlierVersionCountsAndGoes_data() {
+        QTest::addColumn<bool>("turnOn");
+        QTest::newRow("turned off") << false;
+        QTest::newRow("turned on again") << true;
+    }
+    void anEntryFromAnEarlierVersionCountsAndGoes() {
+        QFETCH(bool, turnOn);
+        QTemporaryDir folder;
+        const QString earlier = folder.path() + QStringLiteral("/tavik.desktop");
+        QFile entry(earlier);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nExec=/opt/Tavik/tavik\n");
+        entry.close();
+        XdgAutostartLoginItem item(QStringLiteral("/usr/bin/tavik"), folder.path());
+        QVERIFY(item.isEnabled());
+
+        QCOMPARE(turnOn ? item.enable() : item.disable(), std::nullopt);
+        // Never two entries: the session would start the program twice.
+        QVERIFY(!QFile::exists(earlier));
+        QCOMPARE(item.isEnabled(), turnOn);
+        QCOMPARE(QFile::exists(item.entryPath()), turnOn);
     }
 
     void execArgumentFollowsTheQuotingRules_data() {
@@ -136,7 +160,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(item.entryPath()));
         const std::optional<QString> failure = item.enable();
         QVERIFY(failure);
-        QVERIFY2(failure->contains(QStringLiteral("tavik.desktop")), qPrintable(*failure));
+        QVERIFY2(failure->contains(QStringLiteral("app.tavik.Tavik.desktop")),
+                 qPrintable(*failure));
     }
 };
 

@@ -1,0 +1,8 @@
+#pragma once
+
+// The name the desktop knows the program by: the desktop entry is
+// <id>.desktop, the icon <id>, the AppStream file <id>.metainfo.xml. Qt hands
+// it to the desktop where the desktop asks for it (the Wayland app id); on X11
+// the entry's StartupWMClass names the window class instead. The data files
+// take the same id from TAVIK_APP_ID in CMake.
+inline constexpr char kApplicationId[] = "app.tavik.Tavik";

@@ -1,9 +1,14 @@
 #include "platform/PlatformLoader.h"
 
+#include "app/CommandFront.h"
+#include "platform/Clock.h"
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/fake/FakeScrollInjector.h"
+#include "platform/wayland/WaylandHotKeys.h"
+#include "platform/wayland/WaylandScreenCapture.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -13,17 +18,19 @@
 #include "platform/x11/X11ScrollInjector.h"
 #endif
 
-std::optional<PlatformKind> choosePlatform(const QString& override, bool x11Available,
-                                           QString* error) {
+std::optional<PlatformKind> choosePlatform(const QString& override, bool waylandSession,
+                                           bool x11Available, QString* error) {
     if (override == QLatin1String("fake"))
         return PlatformKind::fake;
+    if (override == QLatin1String("wayland") || (override.isEmpty() && waylandSession))
+        return PlatformKind::wayland;
     if (override.isEmpty() || override == QLatin1String("x11")) {
         if (x11Available)
             return PlatformKind::x11;
         *error = QStringLiteral("Tavik needs an X11 session (this one has none).");
         return std::nullopt;
     }
-    *error = QStringLiteral("TAVIK_PLATFORM must be x11 or fake, not '%1'.").arg(override);
+    *error = QStringLiteral("TAVIK_PLATFORM must be x11, wayland or fake, not '%1'.").arg(override);
     return std::nullopt;
 }
 
@@ -52,13 +59,29 @@ PlatformServices fakeServices() {
             std::make_unique<FakeScrollInjector>()};
 }
 
+// Only the capture goes through the portal so far. The scroll injector is the
+// in-memory one, untrusted and unable to begin: a scrolling capture then asks
+// the user to scroll by hand.
+PlatformServices waylandServices() {
+    auto scroll = std::make_unique<FakeScrollInjector>();
+    scroll->trusted = false;
+    scroll->canBegin = false;
+    return {PlatformKind::wayland,
+            std::make_unique<WaylandScreenCapture>(QDBusConnection::sessionBus(),
+                                                   SystemClock::shared()),
+            std::make_unique<WaylandHotKeys>(), std::move(scroll)};
+}
+
 } // namespace
 
 std::optional<PlatformServices> loadPlatform(QString* error) {
-    const std::optional<PlatformKind> kind =
-        choosePlatform(qEnvironmentVariable("TAVIK_PLATFORM"), x11Available(), error);
+    const std::optional<PlatformKind> kind = choosePlatform(
+        qEnvironmentVariable("TAVIK_PLATFORM"),
+        isWaylandSession(QProcessEnvironment::systemEnvironment()), x11Available(), error);
     if (!kind)
         return std::nullopt;
+    if (*kind == PlatformKind::wayland)
+        return waylandServices();
 #ifdef TAVIK_HAVE_X11
     if (*kind == PlatformKind::x11)
         return PlatformServices{PlatformKind::x11, std::make_unique<X11ScreenCapture>(),

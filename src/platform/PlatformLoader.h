@@ -9,13 +9,14 @@
 #include <memory>
 #include <optional>
 
-enum class PlatformKind { x11, fake };
+enum class PlatformKind { x11, wayland, fake };
 
-// Which back-end to use: TAVIK_PLATFORM's value ("x11" or "fake") when set,
-// else X11 when the session has it. None, with `error` set, when the choice
-// cannot run here.
-std::optional<PlatformKind> choosePlatform(const QString& override, bool x11Available,
-                                           QString* error);
+// Which back-end to use: TAVIK_PLATFORM's value ("x11", "wayland" or "fake")
+// when set, else Wayland in a Wayland session (where X11 through XWayland
+// sees none of the other programs' windows), else X11 when the session has
+// it. None, with `error` set, when the choice cannot run here.
+std::optional<PlatformKind> choosePlatform(const QString& override, bool waylandSession,
+                                           bool x11Available, QString* error);
 
 struct PlatformServices {
     PlatformKind kind = PlatformKind::fake;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Where the desktop portals live on the session bus.
+namespace portal {
+inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+inline const QString screenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+inline const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+} // namespace portal

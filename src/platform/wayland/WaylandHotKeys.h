@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/HotKeys.h"
+
+// Hot keys in a Wayland session: not taken yet. A Wayland client cannot grab
+// keys for the whole session; that needs the desktop's global shortcuts portal
+// or the compositor's own key bindings, which this back-end does not use yet.
+// Every registration fails, so the settings show each shortcut as not working,
+// and the user can bind `tavik area` and the other commands in the desktop's
+// keyboard settings instead.
+class WaylandHotKeys final : public HotKeys {
+    Q_OBJECT
+public:
+    using HotKeys::HotKeys;
+
+    // The status of every registration; the log line of a failed hot key
+    // carries it.
+    static constexpr int notOnWayland = -100;
+
+    int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) override;
+    void unregisterHotKey(quint32) override {}
+
+private:
+    bool m_told = false;
+};

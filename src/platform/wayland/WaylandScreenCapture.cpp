@@ -1,0 +1,78 @@
+#include "platform/wayland/WaylandScreenCapture.h"
+
+#include "platform/wayland/LayoutCut.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+QSize pixelSizeOf(const QScreen& screen) {
+    return (QSizeF(screen.geometry().size()) * screen.devicePixelRatio()).toSize();
+}
+
+ScreenCaptureError unknownDisplay(quint32 id) {
+    return {ScreenCaptureError::Kind::other, QStringLiteral("No display with id %1.").arg(id), 1};
+}
+
+} // namespace
+
+WaylandScreenCapture::WaylandScreenCapture(QDBusConnection bus, Clock& clock, QObject* parent)
+    : ScreenCapture(parent), m_portal(std::move(bus), clock) {}
+
+QCoro::Task<ScreenCaptureDisplays> WaylandScreenCapture::displays() {
+    ScreenCaptureDisplays listed;
+    quint32 id = 1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect points = screen->geometry();
+        listed.displays.push_back(
+            {id++, screen->name(), QRect(points.topLeft(), pixelSizeOf(*screen)), points.size()});
+    }
+    co_return listed;
+}
+
+std::optional<quint32> WaylandScreenCapture::displayIdFor(const QScreen& screen) const {
+    const qsizetype index = QGuiApplication::screens().indexOf(&screen);
+    if (index < 0)
+        return std::nullopt;
+    return quint32(index + 1);
+}
+
+QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::captureDisplay(quint32 displayId,
+                                                                      QSize pixelSize) {
+    return captureScreen(displayId, pixelSize);
+}
+
+QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::captureRect(quint32 displayId,
+                                                                   QRect pixelRect) {
+    ScreenCaptureResult result = co_await captureScreen(displayId, {});
+    if (result.ok())
+        result.image = result.image.copy(pixelRect.intersected(result.image.rect()));
+    co_return result;
+}
+
+QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::captureScreen(quint32 displayId,
+                                                                     QSize pixelSize) {
+    QPointer<WaylandScreenCapture> self(this);
+    const qsizetype index = qsizetype(displayId) - 1;
+    if (index < 0 || index >= QGuiApplication::screens().size())
+        co_return ScreenCaptureResult::failure(unknownDisplay(displayId));
+    ScreenCaptureResult layout = co_await m_portal.take();
+    if (self && layout.ok())
+        m_refused = false;
+    else if (self && layout.error->isPermissionRefused())
+        m_refused = true;
+    if (!layout.ok())
+        co_return layout;
+    // The screens as they are now, when the picture was just taken.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<QRect> geometries;
+    for (const QScreen* screen : screens)
+        geometries << screen->geometry();
+    if (index >= screens.size())
+        co_return ScreenCaptureResult::failure(unknownDisplay(displayId));
+    if (pixelSize.isEmpty())
+        pixelSize = pixelSizeOf(*screens[index]);
+    co_return cutScreenFromLayout(layout.image, geometries, index, pixelSize);
+}

@@ -1,0 +1,290 @@
+#include "platform/fake/FakeClock.h"
+#include "platform/wayland/PortalScreenshot.h"
+#include "platform/wayland/WaylandScreenCapture.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+// The client against a scripted screenshot portal on a bus of its own: no
+// compositor, no display, no portal installed on the machine.
+
+namespace {
+
+const QString desktopService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+enum class Script {
+    picture,       // response 0 with a PNG it wrote for the call
+    refuse,        // response 1: the user said no
+    endOther,      // response 2
+    silent,        // the request stays open
+    webUri,        // response 0 naming a file elsewhere
+    missingFile,   // response 0 naming a file that is not there
+    noInterface,   // a portal without the Screenshot interface
+    noPortal,      // nobody owns the portal's name
+    ownHandlePath, // an older portal: a request path of its own choosing
+};
+
+// Answers Screenshot as xdg-desktop-portal does: the Request object's path
+// is built from the caller's unique name and its handle token.
+class ScriptedPortal final : public QDBusVirtualObject {
+public:
+    Script script = Script::picture;
+    QString folder;
+    QImage picture;
+    QList<QVariantMap> calls;
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != QLatin1String("org.freedesktop.portal.Screenshot") ||
+            message.member() != QLatin1String("Screenshot") || script == Script::noInterface) {
+            connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                QStringLiteral("No such interface \u201Corg.freedesktop.portal.Screenshot\u201D")));
+            return true;
+        }
+        const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().value(1));
+        calls << options;
+        const QString caller = message.service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString token = script == Script::ownHandlePath
+                                  ? QStringLiteral("chosen")
+                                  : options.value(QStringLiteral("handle_token")).toString();
+        const QString handle =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(caller, token);
+        QDBusMessage response = QDBusMessage::createSignal(
+            handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        response << answerCode() << QVariant::fromValue(results());
+        const QDBusMessage reply =
+            message.createReply(QVariant::fromValue(QDBusObjectPath(handle)));
+        if (script == Script::ownHandlePath) {
+            connection.send(reply);
+            QDBusConnection bus = connection;
+            QTimer::singleShot(100ms, [bus, response] { bus.send(response); });
+        } else {
+            // The Response before the reply, as a quick portal may send it:
+            // a client that listens only once it has the reply misses it.
+            if (script != Script::silent)
+                connection.send(response);
+            connection.send(reply);
+        }
+        return true;
+    }
+
+    QString writtenFile() const { return folder + QStringLiteral("/shot.png"); }
+
+private:
+    uint answerCode() const {
+        switch (script) {
+        case Script::refuse:
+            return 1;
+        case Script::endOther:
+            return 2;
+        default:
+            return 0;
+        }
+    }
+
+    QVariantMap results() {
+        switch (script) {
+        case Script::picture:
+        case Script::ownHandlePath:
+            picture.save(writtenFile());
+            return {{QStringLiteral("uri"), QUrl::fromLocalFile(writtenFile()).toString()}};
+        case Script::webUri:
+            return {{QStringLiteral("uri"), QStringLiteral("https://example.com/shot.png")}};
+        case Script::missingFile:
+            return {{QStringLiteral("uri"),
+                     QUrl::fromLocalFile(folder + QStringLiteral("/gone.png")).toString()}};
+        default:
+            return {};
+        }
+    }
+};
+
+QImage testPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    image.setPixelColor(3, 2, QColor(250, 10, 10));
+    return image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+
+class TestPortalScreenshot final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_folder.isValid());
+        // A bus with no service files: only what this test registers answers.
+        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
+                        QStringLiteral("--print-address=1")});
+        QVERIFY2(m_daemon.waitForStarted(), "dbus-daemon is needed");
+        QVERIFY(m_daemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_portalBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("portal")));
+        m_clientBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("client")));
+        QVERIFY(m_portalBus->isConnected() && m_clientBus->isConnected());
+        QVERIFY(m_portalBus->registerVirtualObject(desktopPath, &m_portal));
+        m_portal.folder = m_folder.path();
+    }
+
+    void init() {
+        m_portal.script = Script::picture;
+        m_portal.calls.clear();
+        m_portal.picture = testPicture(QSize(64, 48));
+        QVERIFY(m_portalBus->registerService(desktopService));
+        // A file of the user's beside the portal's: never Tavik's to remove.
+        QFile decoy(decoyPath());
+        QVERIFY(decoy.open(QIODevice::WriteOnly));
+        decoy.write("keep");
+    }
+
+    void cleanupTestCase() {
+        m_portalBus.reset();
+        m_clientBus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+
+    void answers_data() {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("textPart");
+        QTest::newRow("refused consent") << Script::refuse << true << QString();
+        QTest::newRow("ended otherwise") << Script::endOther << false << "without a screenshot";
+        QTest::newRow("uri not a file") << Script::webUri << false << "not a local file";
+        QTest::newRow("file missing") << Script::missingFile << false << "gone.png";
+        QTest::newRow("no Screenshot interface")
+            << Script::noInterface << false << "no screenshot portal";
+        QTest::newRow("no portal") << Script::noPortal << false << "no screenshot portal";
+    }
+
+    // Every way to get no picture is a failure with words for the user, and
+    // a refusal is told apart; no file is removed on the way.
+    void answers() {
+        QFETCH(Script, script);
+        QFETCH(bool, refused);
+        QFETCH(QString, textPart);
+        m_portal.script = script;
+        if (script == Script::noPortal)
+            QVERIFY(m_portalBus->unregisterService(desktopService));
+        FakeClock clock;
+        PortalScreenshot portal(*m_clientBus, clock);
+        const ScreenCaptureResult result = QCoro::waitFor(portal.take());
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error->isPermissionRefused(), refused);
+        QVERIFY2(result.error->text.contains(textPart), qPrintable(result.error->text));
+        QVERIFY(QFile::exists(decoyPath()));
+    }
+
+    void givesThePictureAndRemovesItsFile_data() {
+        QTest::addColumn<Script>("script");
+        QTest::newRow("request path from the token") << Script::picture;
+        QTest::newRow("request path of the portal's choice") << Script::ownHandlePath;
+    }
+
+    void givesThePictureAndRemovesItsFile() {
+        QFETCH(Script, script);
+        m_portal.script = script;
+        FakeClock clock;
+        PortalScreenshot portal(*m_clientBus, clock);
+        const ScreenCaptureResult result = QCoro::waitFor(portal.take());
+        QVERIFY2(result.ok(), qPrintable(result.error ? result.error->text : QString()));
+        QCOMPARE(result.image.convertToFormat(QImage::Format_RGB32), m_portal.picture);
+        QVERIFY(!QFile::exists(m_portal.writtenFile()));
+        QVERIFY(QFile::exists(decoyPath()));
+        QCOMPARE(m_portal.calls.size(), 1);
+        QCOMPARE(m_portal.calls[0].value(QStringLiteral("interactive")), QVariant(false));
+    }
+
+    // A portal that never answers fails the capture once the clock has run
+    // the time limit, not before.
+    void timesOut() {
+        m_portal.script = Script::silent;
+        FakeClock clock;
+        PortalScreenshot portal(*m_clientBus, clock, 10s);
+        auto task = portal.take();
+        QTRY_COMPARE(m_portal.calls.size(), 1);
+        clock.advance(9999ms);
+        // The awaiting task resumes from the event loop.
+        QTest::qWait(100);
+        QVERIFY(!task.isReady());
+        clock.advance(1ms);
+        QTRY_VERIFY(task.isReady());
+        const ScreenCaptureResult result = QCoro::waitFor(std::move(task));
+        QVERIFY(!result.ok());
+        QVERIFY(!result.error->isPermissionRefused());
+        QVERIFY2(result.error->text.contains(QLatin1String("within 10 seconds")),
+                 qPrintable(result.error->text));
+    }
+
+    // The whole path as the capture controller takes it: the screen's part of
+    // the portal picture at its pixel size; after a refusal preflight says
+    // no, until a capture is allowed again.
+    void capturesAScreen() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize pixels =
+            (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        m_portal.picture = testPicture(pixels);
+        FakeClock clock;
+        WaylandScreenCapture capture(*m_clientBus, clock);
+        const std::optional<quint32> id = capture.displayIdFor(*screen);
+        QVERIFY(id);
+
+        m_portal.script = Script::refuse;
+        ScreenCaptureResult result = QCoro::waitFor(capture.captureDisplay(*id, pixels));
+        QVERIFY(result.error && result.error->isPermissionRefused());
+        QVERIFY(!capture.preflight());
+
+        m_portal.script = Script::picture;
+        result = QCoro::waitFor(capture.captureDisplay(*id, pixels));
+        QVERIFY(result.ok());
+        QCOMPARE(result.image.convertToFormat(QImage::Format_RGB32), m_portal.picture);
+        QVERIFY(capture.preflight());
+    }
+
+private:
+    QString decoyPath() const { return m_folder.filePath(QStringLiteral("mine.png")); }
+
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+    std::optional<QDBusConnection> m_portalBus;
+    std::optional<QDBusConnection> m_clientBus;
+    ScriptedPortal m_portal;
+};
+
+QTEST_MAIN(TestPortalScreenshot)
+#include "test_portal_screenshot.moc"

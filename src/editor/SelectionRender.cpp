@@ -27,14 +27,19 @@ QSize exportPixelSize(QRectF area, double scale) {
 }
 
 std::optional<QImage> renderSelectionImage(const SelectionScene& scene) {
-    const std::optional<QRectF> area = exportArea(scene.selection, scene.bounds);
+    // A screen at a fractional scale is up to half a point larger to Qt than
+    // its pixels (2560 pixels at 1.5 are 1707 points, 2560.5 pixels): the area
+    // ends where the capture does, so a selection up to the edge is the
+    // screen's own pixels and no pixel column of nothing.
+    const QRectF captured(scene.bounds.topLeft(), scene.screenImage.deviceIndependentSize());
+    const std::optional<QRectF> area =
+        exportArea(scene.selection, scene.bounds.intersected(captured));
     if (!area)
         return std::nullopt;
     const QSize size = exportPixelSize(*area, scene.scale);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return std::nullopt;
-    // Rounding may add a pixel beyond the capture's last one; it stays clear.
     image.fill(Qt::transparent);
     const QColorSpace space = scene.screenImage.colorSpace();
     image.setColorSpace(space.isValid() ? space : QColorSpace(QColorSpace::SRgb));

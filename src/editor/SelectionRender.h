@@ -12,7 +12,8 @@
 
 // What an output action needs of the editor to make its image.
 struct SelectionScene {
-    // The capture, its devicePixelRatio set so that its size in points is `bounds`' size.
+    // The capture, its devicePixelRatio set so that its size in points is `bounds`' size
+    // (up to half a point less at a fractional scale, where Qt rounds the screen up).
     const QImage& screenImage;
     QRectF bounds;
     double scale = 1;

@@ -103,7 +103,8 @@ private Q_SLOTS:
     }
 
     // 2560 pixels at 1.5 are 1707 points to Qt: an area up to the right edge
-    // is the capture's own pixels, not the capture stretched over 2560.5.
+    // is the capture's own pixels, neither the capture stretched over 2560.5
+    // nor a column of nothing after its last.
     void aScreenWithoutWholePointsExportsItsOwnPixels() {
         const QImage screen = coordinateScreen({2560, 1440});
         FakeEditorOutputs outputs;
@@ -112,9 +113,9 @@ private Q_SLOTS:
         view.setSelection(QRectF(1000, 500, 707, 100));
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
         const QImage image = outputs.clipboardPicture().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(image.size(), QSize(1061, 150)); // 1060.5 rounded up: the last column stays clear
+        QCOMPARE(image.size(), QSize(1060, 150));
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < 1060; ++x)
+            for (int x = 0; x < image.width(); ++x)
                 QCOMPARE(QColor(image.pixel(x, y)), QColor(screen.pixel(1500 + x, 750 + y)));
     }
 

@@ -75,12 +75,38 @@ drag_area() {
     xdotool mousemove $((x + w)) $((y + h)) mouseup 1
 }
 
-# Presses the area hot key until the overlay comes: the socket answers before
-# the hot keys are taken, and a slower build shows the gap.
+# Presses the area hot key until the overlay comes (the command given, else
+# overlay_up, succeeds): the socket answers before the hot keys are taken, and
+# a slower build shows the gap.
 open_overlay_by_hot_key() {
+    local up=("$@")
+    ((${#up[@]})) || up=(overlay_up)
     for _ in $(seq 10); do
         xdotool key ctrl+shift+2
-        wait_for 1 overlay_up && return 0
+        wait_for 1 "${up[@]}" && return 0
     done
     fail "ctrl+shift+2 opened no overlay"
+}
+
+# The toast after a copy: a small visible window of the tray program (where
+# no tray host holds its icon). "x y w h" of each, one a line.
+toasts() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$tavik_pid" 2>/dev/null); do
+        xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+            awk -F= '{ v[$1] = $2 } END { if (v["WIDTH"] < 1000) print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }'
+    done
+}
+toast_up() { [[ -n $(toasts) ]]; }
+
+# Real content with detail everywhere as the desktop's background, so that an
+# area a pixel off or scaled shows; show_plain_desktop gives the plain one back
+# for the tests after.
+show_fractal_desktop() {
+    convert -size "${screen_w}x${screen_h}" plasma:fractal -depth 8 "$scratch/desk.png"
+    # display(1) answers 1 even when it has set the background.
+    display -window root "$scratch/desk.png" || true
+}
+show_plain_desktop() {
+    convert -size 8x8 xc:black "$scratch/black.png" && display -window root "$scratch/black.png"
 }

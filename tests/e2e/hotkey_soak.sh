@@ -19,13 +19,9 @@ slack_kb=5120
 e2e_tools="import convert"
 source "$(dirname "$0")/e2e_lib.sh"
 
-e2e_cleanup() {
-    convert -size 8x8 xc:black "$scratch/black.png" && display -window root "$scratch/black.png"
-}
+e2e_cleanup() { show_plain_desktop; }
 
-# Detail everywhere, so that an area one pixel off or scaled shows.
-convert -size "${screen_w}x${screen_h}" plasma:fractal -depth 8 "$scratch/desk.png"
-display -window root "$scratch/desk.png" || true
+show_fractal_desktop
 sleep 0.3
 # The desktop stays as it is: one reference, in a form read without decoding.
 import -window root "$scratch/screen.mpc"
@@ -44,16 +40,6 @@ note_peak() {
     return 0
 }
 
-# The toast after a copy: a small visible window of the tray program, here
-# where no tray host holds an icon. "x y w h" of each, one a line.
-toasts() {
-    local id
-    for id in $(xdotool search --onlyvisible --pid "$tavik_pid" 2>/dev/null); do
-        xdotool getwindowgeometry --shell "$id" 2>/dev/null |
-            awk -F= '{ v[$1] = $2 } END { if (v["WIDTH"] < 1000) print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }'
-    done
-}
-toast_up() { [[ -n $(toasts) ]]; }
 # The frozen screen rightly holds a toast still up from the round before;
 # the reference does not, so an area it reaches waits until it has gone.
 toast_clear_of() {

@@ -62,7 +62,20 @@ void AppDelegate::reopen() {
     callHook(m_hooks.showSettings);
 }
 
-void AppDelegate::handle(const CommandLine& request) {
+void AppDelegate::handle(const CommandLine& request, const CaptureReply& reply) {
+    if (reply.isWaiting() && (request.command == CommandLine::Command::area ||
+                              request.command == CommandLine::Command::fullScreen)) {
+        m_capture.captureForCaller(CallerCapture{
+            .fullScreen = request.command == CommandLine::Command::fullScreen,
+            .delaySeconds = request.delay,
+            .file = request.toStandardOutput() ? QString() : request.output,
+            .toStandardOutput = request.toStandardOutput(),
+            .toClipboard = request.clipboard,
+            .delivered = [reply](const QByteArray& bytes) { reply.deliver(bytes); },
+            .failed = [reply](const QString& failure) { reply.fail(failure); },
+        });
+        return;
+    }
     switch (request.command) {
     case CommandLine::Command::area:
         m_capture.captureArea(request.delay);

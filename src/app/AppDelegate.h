@@ -2,6 +2,7 @@
 
 #include "app/AppHooks.h"
 #include "app/CommandLine.h"
+#include "app/SingleInstance.h"
 
 #include <QObject>
 
@@ -31,8 +32,9 @@ public:
     void didFinishLaunching();
     // The program was started again while it runs: the settings window.
     void reopen();
-    // A command-line request, from this process or another copy.
-    void handle(const CommandLine& request);
+    // A command-line request, from this process or another copy; `reply`
+    // hears how a capture ended when its caller waits for that.
+    void handle(const CommandLine& request, const CaptureReply& reply = {});
 
     TrayMenu* trayMenu() const { return m_menu.get(); }
     QSystemTrayIcon* trayIcon() const { return m_tray.get(); }

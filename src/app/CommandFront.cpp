@@ -2,7 +2,16 @@
 
 #include "app/SingleInstance.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList args;
@@ -10,6 +19,72 @@ QStringList argumentsOf(int argc, char** argv) {
         args << QString::fromLocal8Bit(argv[i]);
     return args;
 }
+
+namespace {
+
+// How long a tray program started for a script gets to answer.
+constexpr int kTrayStartMs = 15000;
+
+std::optional<QString> writeToStandardOutput(QByteArrayView bytes) {
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        return QStringLiteral("cannot write to standard output: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return std::nullopt;
+}
+
+// Starts this program without arguments, to sit in the tray. Its standard
+// streams are not the caller's: a pipe the caller writes into would otherwise
+// stay open for as long as the tray program runs.
+bool startTrayProgram() {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QProcess process;
+    process.setProgram(self);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return !self.isEmpty() && process.startDetached();
+}
+
+// A caller that waits for its capture: status 0 once the image is where it
+// was asked to go, 1 with the reason otherwise.
+int runCaptureForCaller(const CommandLine& request, const QString& serverName) {
+    if (request.toStandardOutput() && ::isatty(STDOUT_FILENO)) {
+        std::fputs("tavik: --output - writes a PNG: send standard output to a file or a pipe\n",
+                   stderr);
+        return 1;
+    }
+    // A reader that goes away is a write error here, not the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::optional<CaptureOutcome> outcome =
+        SingleInstance::waitForRunningCopy(serverName, request, writeToStandardOutput);
+    if (!outcome) {
+        if (const std::optional<QString> problem =
+                displayProblem(QProcessEnvironment::systemEnvironment())) {
+            std::fprintf(stderr, "tavik: %s\n", qPrintable(*problem));
+            return 1;
+        }
+    }
+    if (!outcome && startTrayProgram()) {
+        // The new copy takes a moment before it listens.
+        for (int waited = 0; !outcome && waited < kTrayStartMs; waited += 100) {
+            QThread::msleep(100);
+            outcome = SingleInstance::waitForRunningCopy(serverName, request, writeToStandardOutput,
+                                                         1000);
+        }
+    }
+    if (!outcome) {
+        std::fputs("tavik: the program in the tray did not start\n", stderr);
+        return 1;
+    }
+    if (!outcome->ok) {
+        std::fprintf(stderr, "tavik: %s\n", qPrintable(outcome->failure));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed,
                                         const QString& serverName) {
@@ -30,6 +105,8 @@ std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed,
     default:
         break;
     }
+    if (request.waitsForOutcome())
+        return runCaptureForCaller(request, serverName);
     if (SingleInstance::sendToRunningCopy(serverName, request))
         return 0;
     if (request.command == CommandLine::Command::quit)

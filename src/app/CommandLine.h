@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+// The longest line a request travels in: a path of the longest length Linux
+// allows (4095 bytes) written in base64, with room for the rest.
+inline constexpr qsizetype kLongestRequestLine = 6000;
+// The longest path `--output` takes, in bytes, as Linux limits a path.
+inline constexpr qsizetype kLongestOutputPath = 4095;
 
 // What the user asked for on the command line. Pure: no application object
 // is needed to read it, so a request for a running copy leaves at once.
@@ -28,6 +35,11 @@ struct CommandLine {
     double delay = 0;
     QString file;
     double scale = 1;
+    // Where a capture's PNG goes besides the usual: an absolute path, or "-"
+    // for the caller's standard output. Empty for neither.
+    QString output;
+    // The PNG goes to the clipboard too.
+    bool clipboard = false;
 
     friend bool operator==(const CommandLine&, const CommandLine&) = default;
 
@@ -35,6 +47,9 @@ struct CommandLine {
         return command == Command::area || command == Command::fullScreen ||
                command == Command::scrolling;
     }
+    // A caller that waits for the capture's outcome and ends with its status.
+    bool waitsForOutcome() const { return !output.isEmpty() || clipboard; }
+    bool toStandardOutput() const { return output == QLatin1String("-"); }
 };
 
 struct ParsedCommandLine {
@@ -43,8 +58,10 @@ struct ParsedCommandLine {
     QString error;
 };
 
-// `arguments` without the program name.
-ParsedCommandLine parseCommandLine(const QStringList& arguments);
+// `arguments` without the program name. A relative `--output` path is taken
+// from `workingFolder`: the running copy that writes it has a folder of its own.
+ParsedCommandLine parseCommandLine(const QStringList& arguments,
+                                   const QString& workingFolder = QDir::currentPath());
 QString usageText();
 
 // The one-line form in which a request travels to the running copy, and back.

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -15,11 +16,28 @@
 
 namespace {
 
-// A request is one short line; anything longer is not ours.
-constexpr qint64 kLongestRequest = 64;
 // A client that has not sent its whole line by then is dropped, so that a
 // stuck or hostile one cannot hold connections open.
 constexpr int kRequestTimeMs = 2000;
+const char* const kDeadlineName = "tavik-request-deadline";
+
+// After the "ok\n" that takes a request whose caller waits, one of
+//   "done N\n" and N bytes for the caller's standard output, or
+//   "failed REASON\n", the reason in one line of UTF-8.
+constexpr qsizetype kLongestAnswerLine = 1024;
+
+QByteArray failureLine(const QString& reason) {
+    QByteArray text = reason.simplified().toUtf8().left(kLongestAnswerLine - 16);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    return "failed " + text + '\n';
+}
+
+std::optional<CaptureOutcome> badAnswer(const char* why) {
+    return CaptureOutcome{false, QString::fromLatin1(why)};
+}
 
 QString safePart(QString text) {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
@@ -44,6 +62,39 @@ QString privateFolder(const QString& parent, const QString& name) {
 #endif
 
 } // namespace
+
+struct CaptureReply::State {
+    QPointer<QLocalSocket> socket;
+    bool answered = false;
+
+    void send(const QByteArray& head, const QByteArray& body) {
+        if (answered)
+            return;
+        answered = true;
+        if (!socket || socket->state() != QLocalSocket::ConnectedState)
+            return;
+        socket->write(head);
+        socket->write(body);
+        // Closes once everything is written, however slowly the caller reads.
+        socket->disconnectFromServer();
+    }
+
+    ~State() { send(failureLine(QStringLiteral("the capture ended without an image")), {}); }
+};
+
+CaptureReply::CaptureReply(QLocalSocket* socket) : m_state(std::make_shared<State>()) {
+    m_state->socket = socket;
+}
+
+void CaptureReply::deliver(const QByteArray& standardOutput) const {
+    if (m_state)
+        m_state->send("done " + QByteArray::number(standardOutput.size()) + '\n', standardOutput);
+}
+
+void CaptureReply::fail(const QString& reason) const {
+    if (m_state)
+        m_state->send(failureLine(reason), {});
+}
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent), m_name(std::move(serverName)) {}
@@ -79,22 +130,95 @@ QString SingleInstance::defaultServerName() {
 #endif
 }
 
+namespace {
+
+// The client side of one request: connected, line written.
+class RequestClient {
+public:
+    bool send(const QString& serverName, const QByteArray& line, int timeoutMs) {
+        if (line.isEmpty() || serverName.isEmpty())
+            return false;
+        m_socket.connectToServer(serverName);
+        if (!m_socket.waitForConnected(timeoutMs))
+            return false;
+        m_socket.write(line);
+        return m_socket.waitForBytesWritten(timeoutMs);
+    }
+
+    // The next line of at most `limit` bytes; nothing when the copy closes
+    // first (or `timeoutMs` passes; -1 waits as long as the copy runs).
+    std::optional<QByteArray> readLine(int timeoutMs, qsizetype limit = kLongestAnswerLine) {
+        qsizetype end = -1;
+        while ((end = m_buffer.indexOf('\n')) < 0) {
+            if (m_buffer.size() > limit || !more(timeoutMs))
+                return std::nullopt;
+        }
+        const QByteArray line = m_buffer.left(end + 1);
+        m_buffer.remove(0, end + 1);
+        return line;
+    }
+
+    // Passes `size` bytes to `write` as they come.
+    std::optional<CaptureOutcome>
+    stream(qint64 size, const std::function<std::optional<QString>(QByteArrayView)>& write) {
+        while (size > 0) {
+            if (m_buffer.isEmpty() && !more(-1))
+                return badAnswer("the image arrived incomplete: the program in the tray ended");
+            const QByteArray chunk =
+                m_buffer.left(qsizetype(std::min<qint64>(size, m_buffer.size())));
+            m_buffer.remove(0, chunk.size());
+            size -= chunk.size();
+            if (const std::optional<QString> failure = write(chunk))
+                return CaptureOutcome{false, *failure};
+        }
+        return CaptureOutcome{true, {}};
+    }
+
+private:
+    bool more(int timeoutMs) {
+        const bool ready = m_socket.waitForReadyRead(timeoutMs);
+        const QByteArray data = m_socket.readAll();
+        m_buffer += data;
+        return ready || !data.isEmpty();
+    }
+
+    QLocalSocket m_socket;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
 bool SingleInstance::sendToRunningCopy(const QString& serverName, const CommandLine& request,
                                        int timeoutMs) {
-    const QByteArray line = encodeRequest(request);
-    if (line.isEmpty() || serverName.isEmpty())
+    RequestClient client;
+    if (!client.send(serverName, encodeRequest(request), timeoutMs))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(line);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
-        answer += socket.readAll();
-    return answer.startsWith("ok\n");
+    const std::optional<QByteArray> answer = client.readLine(timeoutMs);
+    return answer && *answer == "ok\n";
+}
+
+std::optional<CaptureOutcome> SingleInstance::waitForRunningCopy(
+    const QString& serverName, const CommandLine& request,
+    const std::function<std::optional<QString>(QByteArrayView)>& write, int timeoutMs) {
+    RequestClient client;
+    if (!request.waitsForOutcome() || !client.send(serverName, encodeRequest(request), timeoutMs))
+        return std::nullopt;
+    const std::optional<QByteArray> taken = client.readLine(timeoutMs);
+    if (!taken || *taken != "ok\n")
+        return std::nullopt;
+    // The user may take minutes in the editor: no time limit, only the end
+    // of the connection when the copy in the tray ends.
+    const std::optional<QByteArray> answer = client.readLine(-1);
+    if (!answer)
+        return badAnswer("the program in the tray ended before the capture did");
+    if (answer->startsWith("failed "))
+        return CaptureOutcome{false, QString::fromUtf8(answer->sliced(7).chopped(1))};
+    bool ok = false;
+    const qint64 size =
+        answer->startsWith("done ") ? answer->sliced(5).chopped(1).toLongLong(&ok) : -1;
+    if (!ok || size < 0)
+        return badAnswer("the program in the tray answered something unknown");
+    return client.stream(size, write);
 }
 
 bool SingleInstance::listen() {
@@ -134,9 +258,16 @@ bool SingleInstance::listen() {
 
 void SingleInstance::accept() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // Bounded: a line longer than any request is refused as soon as the
+        // buffer holds it, and nothing more is read from a caller that waits.
+        socket->setReadBufferSize(kLongestRequestLine + 1);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        QTimer::singleShot(kRequestTimeMs, socket, [socket] { socket->abort(); });
+        auto* deadline = new QTimer(socket);
+        deadline->setObjectName(QLatin1String(kDeadlineName));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, &QLocalSocket::abort);
+        deadline->start(kRequestTimeMs);
         if (socket->bytesAvailable() > 0)
             read(socket);
     }
@@ -144,15 +275,26 @@ void SingleInstance::accept() {
 
 void SingleInstance::read(QLocalSocket* socket) {
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kLongestRequest)
+        if (socket->bytesAvailable() > kLongestRequestLine)
             socket->abort();
         return;
     }
-    const QByteArray line = socket->readLine(kLongestRequest + 1);
+    const QByteArray line = socket->readLine(kLongestRequestLine + 1);
     const std::optional<CommandLine> request = decodeRequest(line);
-    socket->write(request ? "ok\n" : "error\n");
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    if (!request) {
+        socket->write("error\n");
+        socket->disconnectFromServer();
+        return;
+    }
+    socket->write("ok\n");
     socket->flush();
-    socket->disconnectFromServer();
-    if (request)
-        Q_EMIT requestReceived(*request);
+    if (!request->waitsForOutcome()) {
+        socket->disconnectFromServer();
+        Q_EMIT requestReceived(*request, CaptureReply());
+        return;
+    }
+    // The caller waits as long as the capture takes.
+    delete socket->findChild<QTimer*>(QLatin1String(kDeadlineName));
+    Q_EMIT requestReceived(*request, CaptureReply(socket));
 }

@@ -5,11 +5,40 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
 class QLockFile;
 class QLocalSocket;
+
+// The way back to a caller that waits for how its capture ends (a script's
+// `tavik area --output FILE`). Copies share the one caller: the first answer
+// goes, later ones are dropped, and a caller whose last copy goes unanswered
+// hears that the capture ended without an image. A caller that has gone away
+// is answered by nobody.
+class CaptureReply final {
+public:
+    CaptureReply() = default; // nobody waits
+    explicit CaptureReply(QLocalSocket* socket);
+
+    bool isWaiting() const { return m_state != nullptr; }
+    // Success; `standardOutput` is what the caller writes to its standard
+    // output (the PNG of `--output -`, else nothing).
+    void deliver(const QByteArray& standardOutput) const;
+    // Failure, with the reason in one line.
+    void fail(const QString& reason) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// How a waiting caller's request ended.
+struct CaptureOutcome {
+    bool ok = false;
+    QString failure;
+};
 
 // One running copy per user and display. The running copy listens on a local
 // socket that only its own user may open; a later `tavik area` hands its
@@ -33,6 +62,16 @@ public:
     static bool sendToRunningCopy(const QString& serverName, const CommandLine& request,
                                   int timeoutMs = 5000);
 
+    // Hands a request whose caller waits (`waitsForOutcome`) to the running
+    // copy and waits as long as the capture takes, passing what comes for
+    // standard output to `write` as it arrives (`write` returns why it could
+    // not write, or nothing). Nothing when no copy took the request within
+    // `timeoutMs`; a failure when the copy ends before the capture does.
+    static std::optional<CaptureOutcome>
+    waitForRunningCopy(const QString& serverName, const CommandLine& request,
+                       const std::function<std::optional<QString>(QByteArrayView)>& write,
+                       int timeoutMs = 5000);
+
     // Becomes the running copy. False when another copy runs or is starting;
     // what a copy that died left behind is taken over. A client gets 2 s to
     // send its one line.
@@ -41,7 +80,8 @@ public:
     QString serverName() const { return m_name; }
 
 Q_SIGNALS:
-    void requestReceived(const CommandLine& request);
+    // `reply` waits when the caller does.
+    void requestReceived(const CommandLine& request, const CaptureReply& reply);
 
 private:
     void accept();

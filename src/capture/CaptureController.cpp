@@ -4,6 +4,7 @@
 #include "capture/OverlayWindow.h"
 #include "capture/ScreenChoice.h"
 #include "editor/EditorView.h"
+#include "editor/PngWriter.h"
 #include "platform/Clock.h"
 
 #include <QScreen>
@@ -61,14 +62,25 @@ void CaptureController::capture(HotKeyAction action, double delaySeconds) {
     }
 }
 
-void CaptureController::request(bool fullScreen, bool scrolling, double delaySeconds) {
-    if (m_overlay || m_scrollSession || m_isCapturing)
+void CaptureController::captureForCaller(CallerCapture order) {
+    if (isBusy()) {
+        order.failed(QStringLiteral("another capture is in progress"));
+        return;
+    }
+    const bool fullScreen = order.fullScreen;
+    const double delaySeconds = order.delaySeconds;
+    request(fullScreen, false, delaySeconds, std::make_shared<CallerCapture>(std::move(order)));
+}
+
+void CaptureController::request(bool fullScreen, bool scrolling, double delaySeconds,
+                                std::shared_ptr<CallerCapture> caller) {
+    if (isBusy())
         return;
     m_isCapturing = true;
     // The capture runs as a task of its own, never inside the caller (a menu
     // action or a hot key dispatch).
-    QTimer::singleShot(0, this, [this, delaySeconds, fullScreen, scrolling] {
-        runCapture(delaySeconds, fullScreen, scrolling);
+    QTimer::singleShot(0, this, [this, delaySeconds, fullScreen, scrolling, caller] {
+        runCapture(delaySeconds, fullScreen, scrolling, caller);
     });
 }
 
@@ -85,7 +97,8 @@ QScreen* CaptureController::screenUnderPointer() const {
     return chosen ? screens[*chosen] : nullptr;
 }
 
-QCoro::Task<> CaptureController::runCapture(double delaySeconds, bool fullScreen, bool scrolling) {
+QCoro::Task<> CaptureController::runCapture(double delaySeconds, bool fullScreen, bool scrolling,
+                                            std::shared_ptr<CallerCapture> caller) {
     QPointer<CaptureController> self(this);
     if (delaySeconds > 0) {
         const auto nanoseconds = std::chrono::nanoseconds(qint64(delaySeconds * 1e9));
@@ -102,9 +115,14 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, bool fullScreen
         co_return;
     if (result.ok() && !screen)
         result = ScreenCaptureResult::failure(noDisplay()); // unplugged while it was taken
-    if (result.ok()) {
+    if (result.ok() && caller && fullScreen) {
+        deliverToCaller(*caller, encodePng(result.image), false, m_outputs);
+    } else if (result.ok()) {
         // Moved, not copied: the editor tags the only copy with its scale.
-        presentOverlay(std::move(result.image), screen, fullScreen, scrolling);
+        presentOverlay(std::move(result.image), screen, fullScreen, scrolling, caller);
+    } else if (caller) {
+        // The caller is at a terminal: the reason goes there, not to a dialog.
+        caller->failed(result.error->text);
     } else {
         co_await handleFailure(*result.error);
         if (!self)
@@ -143,7 +161,7 @@ QCoro::Task<> CaptureController::handleFailure(const ScreenCaptureError& error) 
 }
 
 void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullScreen,
-                                       bool scrolling) {
+                                       bool scrolling, std::shared_ptr<CallerCapture> caller) {
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_overlayGeneration;
     // The screen may be unplugged while the overlay is up.
@@ -151,7 +169,11 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullS
         if (self)
             self->startScrollCapture(screen, rect);
     };
-    auto onClose = [self, generation] {
+    // Whether the editor's copy has delivered to the caller.
+    auto delivered = std::make_shared<bool>(false);
+    auto onClose = [self, generation, caller, delivered] {
+        if (caller && !*delivered)
+            caller->failed(QStringLiteral("capture cancelled"));
         if (!self)
             return;
         // Cleared in a later task, so that a scrolling capture started by the
@@ -163,6 +185,13 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullS
     };
     auto* window = new OverlayWindow(screen, std::move(image), fullScreen, scrolling, onScroll, onClose);
     window->editor()->setOutputs(m_outputs);
+    if (caller) {
+        connect(window->editor(), &EditorView::imageCopied, this,
+                [this, caller, delivered](const QByteArray& png) {
+                    *delivered = true;
+                    deliverToCaller(*caller, png, true, m_outputs);
+                });
+    }
     m_overlay.reset(window);
     window->present();
     Q_EMIT overlayShown();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/CallerCapture.h"
 #include "capture/ScrollingCapture.h"
 #include "platform/ScreenCapture.h"
 #include "shortcuts/HotKeyAction.h"
@@ -53,6 +54,11 @@ public:
     void captureArea(double delaySeconds);
     void captureFullScreen(double delaySeconds);
     void captureScrolling(double delaySeconds);
+    // A capture a caller waits for: full screen goes straight to the order
+    // without the editor; an area goes there when the editor's Ctrl+C copies
+    // it, and fails as cancelled when the editor ends otherwise. Fails at once
+    // while anything is in progress.
+    void captureForCaller(CallerCapture order);
     // The request that a hot key or menu item of `action` stands for.
     void capture(HotKeyAction action, double delaySeconds);
 
@@ -79,11 +85,15 @@ private:
         void operator()(QObject* object) const { object->deleteLater(); }
     };
 
-    void request(bool fullScreen, bool scrolling, double delaySeconds);
-    QCoro::Task<> runCapture(double delaySeconds, bool fullScreen, bool scrolling);
+    bool isBusy() const { return m_overlay || m_scrollSession || m_isCapturing; }
+    void request(bool fullScreen, bool scrolling, double delaySeconds,
+                 std::shared_ptr<CallerCapture> caller = {});
+    QCoro::Task<> runCapture(double delaySeconds, bool fullScreen, bool scrolling,
+                             std::shared_ptr<CallerCapture> caller);
     QCoro::Task<ScreenCaptureResult> captureScreenImage(QScreen& screen);
     QCoro::Task<> handleFailure(const ScreenCaptureError& error);
-    void presentOverlay(QImage image, QScreen* screen, bool fullScreen, bool scrolling);
+    void presentOverlay(QImage image, QScreen* screen, bool fullScreen, bool scrolling,
+                        std::shared_ptr<CallerCapture> caller);
     void startScrollCapture(QScreen* screen, QRect rect);
 
     ScreenCapture& m_capture;

@@ -41,6 +41,7 @@ void EditorView::copyImageAndFinish() {
     EditorOutputs& outputs = *m_outputs;
     QScreen* shownOn = screen();
     outputs.copyImage(output->png);
+    Q_EMIT imageCopied(output->png);
     finish();
     outputs.toast(imageCopiedMessage, shownOn);
 }

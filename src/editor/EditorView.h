@@ -100,6 +100,10 @@ public:
     void requestScrollCapture();
     void updateCursor(QPointF p);
 
+Q_SIGNALS:
+    // The copy action has put `png` on the clipboard; the editor ends next.
+    void imageCopied(const QByteArray& png);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -91,6 +91,50 @@ private Q_SLOTS:
         QCOMPARE(request.delay, 1.5);
     }
 
+    // A script's capture: the image on standard output and status 0, or one
+    // line with the reason and status 1. The stand-in copy answers as the
+    // capture ends.
+    void aWaitingCaptureEndsWithTheCopysAnswer_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("failure"); // empty: the image arrives
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("image to standard output")
+            << QStringList{"fullscreen", "--output", "-"} << ""
+            << "PNG bytes"
+            << "";
+        QTest::newRow("cancelled") << QStringList{"area", "--output", "-"} << "capture cancelled"
+                                   << ""
+                                   << "tavik: capture cancelled\n";
+        QTest::newRow("file not written")
+            << QStringList{"fullscreen", "--output", "/nowhere/a.png"}
+            << "cannot write /nowhere/a.png: No such file or directory; the image is on the "
+               "clipboard"
+            << ""
+            << "tavik: cannot write /nowhere/a.png: No such file or directory; the image is on "
+               "the clipboard\n";
+    }
+    void aWaitingCaptureEndsWithTheCopysAnswer() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, failure);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        SingleInstance running(SingleInstance::defaultServerName());
+        QVERIFY(running.listen());
+        QList<CommandLine> received;
+        connect(&running, &SingleInstance::requestReceived, this,
+                [&](const CommandLine& request, const CaptureReply& reply) {
+                    received << request;
+                    failure.isEmpty() ? reply.deliver(out.toUtf8()) : reply.fail(failure);
+                });
+        const Run result = run(arguments);
+        QCOMPARE(received.size(), 1);
+        QVERIFY(received.first().waitsForOutcome());
+        QCOMPARE(result.status, failure.isEmpty() ? 0 : 1);
+        QCOMPARE(result.out, out);
+        QCOMPARE(result.err, err);
+    }
+
     // Without a display Qt would abort with a core dump: one line instead.
     void aCaptureWithoutADisplayEndsWithOneLine() {
         qunsetenv("DISPLAY");

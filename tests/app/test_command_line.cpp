@@ -5,7 +5,8 @@
 Q_DECLARE_METATYPE(CommandLine)
 
 namespace {
-CommandLine make(CommandLine::Command command, double delay = 0, QString file = {}, double scale = 1) {
+CommandLine make(CommandLine::Command command, double delay = 0, QString file = {},
+                 double scale = 1) {
     CommandLine c;
     c.command = command;
     c.delay = delay;
@@ -13,7 +14,21 @@ CommandLine make(CommandLine::Command command, double delay = 0, QString file = 
     c.scale = scale;
     return c;
 }
+// A capture whose caller waits for it.
+CommandLine scripted(CommandLine::Command command, QString output, bool clipboard,
+                     double delay = 0) {
+    CommandLine c = make(command, delay);
+    c.output = std::move(output);
+    c.clipboard = clipboard;
+    return c;
+}
+// A path as a request line carries it.
+QByteArray fileWord(const QByteArray& path) {
+    return " file:" + path.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
 using C = CommandLine::Command;
+// Where the caller runs; relative output paths are taken from here.
+const QString workingFolder = QStringLiteral("/home/u/shots");
 } // namespace
 
 class TestCommandLine final : public QObject {
@@ -27,27 +42,41 @@ private Q_SLOTS:
         QTest::newRow("fullscreen") << QStringList{"fullscreen"} << make(C::fullScreen);
         QTest::newRow("scrolling") << QStringList{"scrolling"} << make(C::scrolling);
         QTest::newRow("area --delay 2") << QStringList{"area", "--delay", "2"} << make(C::area, 2);
-        QTest::newRow("fullscreen --delay=0.5") << QStringList{"fullscreen", "--delay=0.5"}
-                                                << make(C::fullScreen, 0.5);
-        QTest::newRow("scrolling --delay 0") << QStringList{"scrolling", "--delay", "0"}
-                                             << make(C::scrolling, 0);
+        QTest::newRow("fullscreen --delay=0.5")
+            << QStringList{"fullscreen", "--delay=0.5"} << make(C::fullScreen, 0.5);
+        QTest::newRow("scrolling --delay 0")
+            << QStringList{"scrolling", "--delay", "0"} << make(C::scrolling, 0);
         QTest::newRow("settings") << QStringList{"settings"} << make(C::settings);
         QTest::newRow("quit") << QStringList{"quit"} << make(C::quit);
         QTest::newRow("--help") << QStringList{"--help"} << make(C::help);
         QTest::newRow("-h after a command") << QStringList{"area", "-h"} << make(C::help);
         QTest::newRow("--version") << QStringList{"--version"} << make(C::version);
-        QTest::newRow("--edit-image FILE") << QStringList{"--edit-image", "a.png"}
-                                           << make(C::editImage, 0, "a.png");
-        QTest::newRow("--edit-image FILE --scale 2") << QStringList{"--edit-image", "a.png", "--scale", "2"}
-                                                     << make(C::editImage, 0, "a.png", 2);
-        QTest::newRow("--scale=1.5 --edit-image=b.png") << QStringList{"--scale=1.5", "--edit-image=b.png"}
-                                                        << make(C::editImage, 0, "b.png", 1.5);
+        QTest::newRow("--edit-image FILE")
+            << QStringList{"--edit-image", "a.png"} << make(C::editImage, 0, "a.png");
+        QTest::newRow("--edit-image FILE --scale 2")
+            << QStringList{"--edit-image", "a.png", "--scale", "2"}
+            << make(C::editImage, 0, "a.png", 2);
+        QTest::newRow("--scale=1.5 --edit-image=b.png")
+            << QStringList{"--scale=1.5", "--edit-image=b.png"}
+            << make(C::editImage, 0, "b.png", 1.5);
+        QTest::newRow("fullscreen --output -")
+            << QStringList{"fullscreen", "--output", "-"} << scripted(C::fullScreen, "-", false);
+        QTest::newRow("relative file: the caller's folder")
+            << QStringList{"area", "--output", "a/b.png"}
+            << scripted(C::area, "/home/u/shots/a/b.png", false);
+        QTest::newRow("absolute file, clipboard, delay")
+            << QStringList{"fullscreen", "--output=/tmp/x y.png", "--clipboard", "--delay", "1"}
+            << scripted(C::fullScreen, "/tmp/x y.png", true, 1);
+        QTest::newRow("clipboard alone")
+            << QStringList{"fullscreen", "--clipboard"} << scripted(C::fullScreen, {}, true);
+        QTest::newRow("area waits for its clipboard")
+            << QStringList{"area", "--clipboard"} << scripted(C::area, {}, true);
     }
 
     void acceptsTheCommands() {
         QFETCH(QStringList, args);
         QFETCH(CommandLine, expected);
-        const ParsedCommandLine parsed = parseCommandLine(args);
+        const ParsedCommandLine parsed = parseCommandLine(args, workingFolder);
         QVERIFY2(parsed.commandLine, qPrintable(parsed.error));
         QVERIFY(*parsed.commandLine == expected);
     }
@@ -57,26 +86,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown command") << QStringList{"snap"} << "unknown command 'snap'";
         QTest::newRow("unknown option") << QStringList{"--fast"} << "unknown option '--fast'";
-        QTest::newRow("delay without value") << QStringList{"area", "--delay"} << "--delay needs a value";
+        QTest::newRow("delay without value")
+            << QStringList{"area", "--delay"} << "--delay needs a value";
         QTest::newRow("delay not a number") << QStringList{"area", "--delay", "soon"}
                                             << "--delay takes seconds from 0 to 3600, not 'soon'";
         QTest::newRow("negative delay") << QStringList{"area", "--delay", "-1"}
                                         << "--delay takes seconds from 0 to 3600, not '-1'";
         QTest::newRow("endless delay") << QStringList{"area", "--delay", "inf"}
                                        << "--delay takes seconds from 0 to 3600, not 'inf'";
-        QTest::newRow("delay twice") << QStringList{"area", "--delay", "1", "--delay", "2"}
-                                     << "--delay is given twice";
-        QTest::newRow("two commands") << QStringList{"area", "fullscreen"}
-                                      << "unexpected argument 'fullscreen'";
-        QTest::newRow("delay for settings") << QStringList{"settings", "--delay", "1"}
-                                            << "unexpected argument '--delay'";
-        QTest::newRow("delay before the command") << QStringList{"--delay", "1", "area"}
-                                                  << "unknown option '--delay'";
-        QTest::newRow("edit-image without file") << QStringList{"--edit-image"}
-                                                 << "--edit-image needs a value";
+        QTest::newRow("delay twice")
+            << QStringList{"area", "--delay", "1", "--delay", "2"} << "--delay is given twice";
+        QTest::newRow("two commands")
+            << QStringList{"area", "fullscreen"} << "unexpected argument 'fullscreen'";
+        QTest::newRow("delay for settings")
+            << QStringList{"settings", "--delay", "1"} << "unexpected argument '--delay'";
+        QTest::newRow("delay before the command")
+            << QStringList{"--delay", "1", "area"} << "unknown option '--delay'";
+        QTest::newRow("edit-image without file")
+            << QStringList{"--edit-image"} << "--edit-image needs a value";
         QTest::newRow("scale zero") << QStringList{"--edit-image", "a.png", "--scale", "0"}
                                     << "--scale takes a positive number";
-        QTest::newRow("scale alone") << QStringList{"--scale", "2"} << "--scale goes with --edit-image";
+        QTest::newRow("scale alone")
+            << QStringList{"--scale", "2"} << "--scale goes with --edit-image";
+        QTest::newRow("output for scrolling") << QStringList{"scrolling", "--output", "a.png"}
+                                              << "--output goes with fullscreen or area";
+        QTest::newRow("clipboard for settings")
+            << QStringList{"settings", "--clipboard"} << "--clipboard goes with fullscreen or area";
+        QTest::newRow("output= for quit")
+            << QStringList{"quit", "--output=-"} << "--output goes with fullscreen or area";
+        QTest::newRow("output without a command")
+            << QStringList{"--output", "a.png"} << "--output goes with fullscreen or area";
+        QTest::newRow("output for the image editor")
+            << QStringList{"--edit-image", "a.png", "--output", "b.png"}
+            << "--output goes with fullscreen or area";
+        QTest::newRow("output without value")
+            << QStringList{"area", "--output"} << "--output needs a value";
+        QTest::newRow("empty output") << QStringList{"area", "--output="}
+                                      << "--output takes a file, or - for standard output";
+        QTest::newRow("output twice")
+            << QStringList{"area", "--output", "a", "--output", "-"} << "--output is given twice";
+        QTest::newRow("clipboard twice") << QStringList{"fullscreen", "--clipboard", "--clipboard"}
+                                         << "--clipboard is given twice";
+        QTest::newRow("path longer than Linux takes")
+            << QStringList{"fullscreen", "--output", "/" + QString(4095, u'a')}
+            << "--output: the path is too long";
     }
 
     void refusesBadArguments() {
@@ -92,10 +145,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("start") << make(C::start) << QByteArray("open\n");
         QTest::newRow("area") << make(C::area) << QByteArray("area 0\n");
-        QTest::newRow("fullscreen 0.25") << make(C::fullScreen, 0.25) << QByteArray("fullscreen 0.25\n");
+        QTest::newRow("fullscreen 0.25")
+            << make(C::fullScreen, 0.25) << QByteArray("fullscreen 0.25\n");
         QTest::newRow("scrolling 3") << make(C::scrolling, 3) << QByteArray("scrolling 3\n");
         QTest::newRow("settings") << make(C::settings) << QByteArray("settings\n");
         QTest::newRow("quit") << make(C::quit) << QByteArray("quit\n");
+        QTest::newRow("to standard output")
+            << scripted(C::fullScreen, "-", false) << QByteArray("fullscreen 0 stdout\n");
+        QTest::newRow("file and clipboard") << scripted(C::area, "/tmp/a b.png", true, 2)
+                                            << "area 2" + fileWord("/tmp/a b.png") + " clipboard\n";
+        QTest::newRow("a file name holding a newline")
+            << scripted(C::area, "/tmp/two\nlines.png", false)
+            << "area 0" + fileWord("/tmp/two\nlines.png") + "\n";
+        QTest::newRow("the longest path")
+            << scripted(C::fullScreen, "/" + QString(4094, u'a'), true)
+            << "fullscreen 0" + fileWord("/" + QByteArray(4094, 'a')) + " clipboard\n";
     }
 
     void requestsTravelToTheRunningCopyUnchanged() {
@@ -117,6 +181,18 @@ private Q_SLOTS:
         QTest::newRow("extra word") << QByteArray("area 1 2\n");
         QTest::newRow("quit with argument") << QByteArray("quit now\n");
         QTest::newRow("empty") << QByteArray("\n");
+        QTest::newRow("relative file") << "area 0" + fileWord("a.png") + "\n";
+        QTest::newRow("file holding NUL") << "area 0" + fileWord(QByteArray("/a\0b", 4)) + "\n";
+        QTest::newRow("file not base64") << QByteArray("area 0 file:/tmp/a.png\n");
+        QTest::newRow("file empty") << QByteArray("area 0 file:\n");
+        QTest::newRow("standard output twice") << QByteArray("fullscreen 0 stdout stdout\n");
+        QTest::newRow("clipboard before output") << QByteArray("fullscreen 0 clipboard stdout\n");
+        QTest::newRow("file and standard output") << "area 0" + fileWord("/a") + " stdout\n";
+        QTest::newRow("unknown option") << QByteArray("fullscreen 0 print\n");
+        QTest::newRow("scrolling to a file") << "scrolling 0" + fileWord("/a.png") + "\n";
+        QTest::newRow("scrolling to the clipboard") << QByteArray("scrolling 0 clipboard\n");
+        QTest::newRow("path over the Linux limit")
+            << "area 0" + fileWord("/" + QByteArray(4095, 'a')) + "\n";
     }
 
     void theRunningCopyRefusesMalformedRequests() {

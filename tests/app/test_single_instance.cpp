@@ -37,6 +37,41 @@ bool sendFromElsewhere(const QString& name, const CommandLine& request) {
     delete thread;
     return taken;
 }
+
+// A script's caller, from another thread as from another process, that keeps
+// what comes for its standard output; `refuseAfter` bytes are written before
+// its reader goes away.
+struct WaitingCaller {
+    std::optional<CaptureOutcome> outcome;
+    QByteArray out;
+    qsizetype refuseAfter = -1;
+
+    void run(const QString& name, const CommandLine& request,
+             const std::function<void()>& meanwhile) {
+        QThread* thread = QThread::create([&] {
+            outcome = SingleInstance::waitForRunningCopy(
+                name, request,
+                [&](QByteArrayView bytes) -> std::optional<QString> {
+                    if (refuseAfter >= 0 && out.size() >= refuseAfter)
+                        return QStringLiteral("cannot write to standard output: Broken pipe");
+                    out += bytes.toByteArray();
+                    return std::nullopt;
+                },
+                3000);
+        });
+        thread->start();
+        meanwhile();
+        while (!thread->wait(5))
+            QCoreApplication::processEvents();
+        delete thread;
+    }
+};
+
+CommandLine toStandardOutput() {
+    CommandLine c = capture(CommandLine::Command::fullScreen, 0);
+    c.output = QStringLiteral("-");
+    return c;
+}
 } // namespace
 
 class TestSingleInstance final : public QObject {
@@ -195,6 +230,109 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(client.state() == QLocalSocket::UnconnectedState, 4000);
         QVERIFY(!client.readAll().startsWith("ok"));
         QVERIFY(sendFromElsewhere(name(), capture(CommandLine::Command::area, 0)));
+    }
+
+    // A caller that waits gets the image after its "ok", however long the
+    // capture takes (longer than the 2 s a request line gets) and however big
+    // the image (a 4K screen's PNG runs to 30 MB).
+    void aWaitingCallerGetsTheImage() {
+        SingleInstance running(name());
+        QVERIFY(running.listen());
+        std::optional<CaptureReply> reply;
+        connect(&running, &SingleInstance::requestReceived, this,
+                [&](const CommandLine& request, const CaptureReply& r) {
+                    QVERIFY(request == toStandardOutput());
+                    reply = r;
+                });
+        QByteArray image(30 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < image.size(); ++i)
+            image[i] = char(i * 7 + i / 4099);
+        WaitingCaller caller;
+        caller.run(name(), toStandardOutput(), [&] {
+            QTRY_VERIFY(reply);
+            QVERIFY(reply->isWaiting());
+            QTest::qWait(2500);
+            reply->deliver(image);
+        });
+        QVERIFY(caller.outcome);
+        QVERIFY2(caller.outcome->ok, qPrintable(caller.outcome->failure));
+        QVERIFY(caller.out == image);
+    }
+
+    // Every way a capture can end without an image reaches the caller as one
+    // line, and the running copy takes the next request.
+    void aWaitingCallerHearsWhyThereIsNoImage_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("cancelled") << "fail"
+                                   << "capture cancelled";
+        QTest::newRow("reason over lines") << "fail two lines"
+                                           << "cannot write /a: full disk";
+        QTest::newRow("nobody answered") << "drop"
+                                         << "the capture ended without an image";
+        QTest::newRow("the running copy ended")
+            << "end"
+            << "the program in the tray ended before the capture did";
+    }
+    void aWaitingCallerHearsWhyThereIsNoImage() {
+        QFETCH(QString, ending);
+        QFETCH(QString, failure);
+        auto running = std::make_unique<SingleInstance>(name());
+        QVERIFY(running->listen());
+        std::optional<CaptureReply> reply;
+        connect(running.get(), &SingleInstance::requestReceived, this,
+                [&](const CommandLine&, const CaptureReply& r) { reply = r; });
+        WaitingCaller caller;
+        caller.run(name(), toStandardOutput(), [&] {
+            QTRY_VERIFY(reply);
+            if (ending == QLatin1String("fail"))
+                reply->fail(failure);
+            else if (ending == QLatin1String("fail two lines"))
+                reply->fail(QStringLiteral("cannot write /a:\nfull disk"));
+            else if (ending == QLatin1String("drop"))
+                reply.reset();
+            else
+                running.reset();
+        });
+        QVERIFY(caller.outcome);
+        QVERIFY(!caller.outcome->ok);
+        QCOMPARE(caller.outcome->failure, failure);
+        QVERIFY(caller.out.isEmpty());
+    }
+
+    // A reader that goes away ends its caller; the copy in the tray, halfway
+    // through writing, goes on and answers the next one.
+    void aCallerWhoseReaderGoesAwayLeavesTheCopyRunning() {
+        SingleInstance running(name());
+        QVERIFY(running.listen());
+        std::optional<CaptureReply> reply;
+        connect(&running, &SingleInstance::requestReceived, this,
+                [&](const CommandLine&, const CaptureReply& r) { reply = r; });
+        WaitingCaller caller;
+        caller.refuseAfter = 1;
+        caller.run(name(), toStandardOutput(), [&] {
+            QTRY_VERIFY(reply);
+            reply->deliver(QByteArray(20 * 1024 * 1024, 'x'));
+        });
+        QVERIFY(caller.outcome);
+        QVERIFY(!caller.outcome->ok);
+        QCOMPARE(caller.outcome->failure,
+                 QStringLiteral("cannot write to standard output: Broken pipe"));
+        reply.reset();
+        QVERIFY(sendFromElsewhere(name(), capture(CommandLine::Command::area, 0)));
+    }
+
+    // The request line is bounded however the caller sends it.
+    void aLineLongerThanAnyRequestIsRefused() {
+        SingleInstance running(name());
+        QVERIFY(running.listen());
+        QLocalSocket client;
+        client.connectToServer(name());
+        QVERIFY(client.waitForConnected(1000));
+        client.write(QByteArray(kLongestRequestLine + 10, 'a') + '\n');
+        client.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QLocalSocket::UnconnectedState, 1500);
+        QVERIFY(!client.readAll().startsWith("ok"));
     }
 };
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class EditorOutputs;
+
+// A capture that a caller waits for (a script's `tavik fullscreen --output
+// FILE`): where its PNG goes besides the usual, and how the caller hears how
+// it ended. Exactly one of `delivered` and `failed` is called.
+struct CallerCapture {
+    bool fullScreen = false;
+    double delaySeconds = 0;
+    // An absolute path the PNG replaces; empty for none.
+    QString file;
+    bool toStandardOutput = false;
+    bool toClipboard = false;
+    // The bytes for the caller's standard output (empty unless asked for).
+    std::function<void(const QByteArray& standardOutput)> delivered;
+    std::function<void(const QString& failure)> failed;
+};
+
+// Puts `png` where `order` asks and tells the caller. `onClipboard` when the
+// editor's copy has put it there already. A file that cannot be written fails
+// the order, with the image left on the clipboard so that it is not lost.
+void deliverToCaller(const CallerCapture& order, const QByteArray& png, bool onClipboard,
+                     EditorOutputs* outputs);

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QGuiApplication>
@@ -115,6 +116,29 @@ private:
     }
 };
 
+// The portals' permission store, holding one screenshot entry or none.
+class ScriptedPermissionStore final : public QDBusVirtualObject {
+public:
+    QMap<QString, QStringList> screenshot;
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QStringList asked{QStringLiteral("screenshot"), QStringLiteral("screenshot")};
+        if (message.member() != QLatin1String("Lookup") || screenshot.isEmpty() ||
+            QStringList{message.arguments().value(0).toString(),
+                        message.arguments().value(1).toString()} != asked) {
+            connection.send(
+                message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                         QStringLiteral("No entry")));
+            return true;
+        }
+        connection.send(message.createReply(
+            {QVariant::fromValue(screenshot), QVariant::fromValue(QDBusVariant(uint(0)))}));
+        return true;
+    }
+};
+
 QImage testPicture(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(30, 90, 160));
@@ -125,6 +149,7 @@ QImage testPicture(QSize size) {
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
+using Permissions = QMap<QString, QStringList>;
 
 class TestPortalScreenshot final : public QObject {
     Q_OBJECT
@@ -156,6 +181,11 @@ private Q_SLOTS:
         m_clientBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("client")));
         QVERIFY(m_portalBus->isConnected() && m_clientBus->isConnected());
         QVERIFY(m_portalBus->registerVirtualObject(desktopPath, &m_portal));
+        qDBusRegisterMetaType<QMap<QString, QStringList>>();
+        QVERIFY(m_portalBus->registerService(
+            QStringLiteral("org.freedesktop.impl.portal.PermissionStore")));
+        QVERIFY(m_portalBus->registerVirtualObject(
+            QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), &m_store));
         m_portal.folder = m_folder.path();
     }
 
@@ -163,6 +193,7 @@ private Q_SLOTS:
         m_portal.script = Script::picture;
         m_portal.calls.clear();
         m_portal.picture = testPicture(QSize(64, 48));
+        m_store.screenshot.clear();
         QVERIFY(m_portalBus->registerService(desktopService));
         // A file of the user's beside the portal's: never Tavik's to remove.
         QFile decoy(decoyPath());
@@ -181,24 +212,40 @@ private Q_SLOTS:
 
     void answers_data() {
         QTest::addColumn<Script>("script");
+        // The permission store's screenshot entry, by application id.
+        QTest::addColumn<Permissions>("stored");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("textPart");
-        QTest::newRow("refused consent") << Script::refuse << true << QString();
-        QTest::newRow("ended otherwise") << Script::endOther << false << "without a screenshot";
-        QTest::newRow("uri not a file") << Script::webUri << false << "not a local file";
-        QTest::newRow("file missing") << Script::missingFile << false << "gone.png";
+        using Stored = Permissions;
+        const Stored nothing;
+        QTest::newRow("refused consent") << Script::refuse << nothing << true << QString();
+        QTest::newRow("ended otherwise")
+            << Script::endOther << nothing << false << "without a screenshot";
+        QTest::newRow("ended, denied before")
+            << Script::endOther << Stored{{QString(), {"no"}}} << true << QString();
+        QTest::newRow("ended, allowed before")
+            << Script::endOther << Stored{{QString(), {"yes"}}} << false << "without a screenshot";
+        QTest::newRow("ended, another program denied")
+            << Script::endOther << Stored{{"org.example.Other", {"no"}}} << false
+            << "without a screenshot";
+        QTest::newRow("uri not a file") << Script::webUri << nothing << false << "not a local file";
+        QTest::newRow("file missing") << Script::missingFile << nothing << false << "gone.png";
         QTest::newRow("no Screenshot interface")
-            << Script::noInterface << false << "no screenshot portal";
-        QTest::newRow("no portal") << Script::noPortal << false << "no screenshot portal";
+            << Script::noInterface << nothing << false << "no screenshot portal";
+        QTest::newRow("no portal")
+            << Script::noPortal << nothing << false << "no screenshot portal";
     }
 
     // Every way to get no picture is a failure with words for the user, and
-    // a refusal is told apart; no file is removed on the way.
+    // a refusal is told apart, also one the desktop remembered from an
+    // earlier consent dialog; no file is removed on the way.
     void answers() {
         QFETCH(Script, script);
+        QFETCH(Permissions, stored);
         QFETCH(bool, refused);
         QFETCH(QString, textPart);
         m_portal.script = script;
+        m_store.screenshot = stored;
         if (script == Script::noPortal)
             QVERIFY(m_portalBus->unregisterService(desktopService));
         FakeClock clock;
@@ -284,6 +331,7 @@ private:
     std::optional<QDBusConnection> m_portalBus;
     std::optional<QDBusConnection> m_clientBus;
     ScriptedPortal m_portal;
+    ScriptedPermissionStore m_store;
 };
 
 QTEST_MAIN(TestPortalScreenshot)

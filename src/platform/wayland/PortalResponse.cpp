@@ -30,14 +30,18 @@ QString portalRequestPath(const QString& uniqueName, const QString& handleToken)
         .arg(pathElement(sender), handleToken);
 }
 
+ScreenCaptureError screenshotRefused() {
+    return {ScreenCaptureError::Kind::permissionRefused,
+            QStringLiteral("Taking a screenshot was not allowed."), 1};
+}
+
 std::variant<QString, ScreenCaptureError> screenshotFileOf(uint response,
                                                            const QVariantMap& results) {
     switch (response) {
     case 0:
         break;
     case 1:
-        return ScreenCaptureError{ScreenCaptureError::Kind::permissionRefused,
-                                  QStringLiteral("Taking a screenshot was not allowed."), 1};
+        return screenshotRefused();
     case 2:
         return failure(QStringLiteral("The screenshot portal ended the request without a "
                                       "screenshot."),
@@ -57,6 +61,10 @@ std::variant<QString, ScreenCaptureError> screenshotFileOf(uint response,
                            "file.")
                 .arg(uri));
     return url.toLocalFile();
+}
+
+bool screenshotsDeniedIn(const QMap<QString, QStringList>& permissions) {
+    return permissions.value(QString()).contains(QLatin1String("no"));
 }
 
 ScreenCaptureResult takeScreenshotFile(const QString& path) {

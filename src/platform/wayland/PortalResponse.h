@@ -2,7 +2,9 @@
 
 #include "platform/ScreenCapture.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <chrono>
@@ -19,6 +21,16 @@ QString portalRequestPath(const QString& uniqueName, const QString& handleToken)
 // dialog cancelled); 2 means the request ended some other way.
 std::variant<QString, ScreenCaptureError> screenshotFileOf(uint response,
                                                            const QVariantMap& results);
+
+// The user's refusal, which the capture hands to the permission flow.
+ScreenCaptureError screenshotRefused();
+
+// Whether the permission store's screenshot entry (table "screenshot", id
+// "screenshot") refuses programs outside a sandbox, which all share the
+// application id "". xdg-desktop-portal keeps a "Deny" of its consent dialog
+// there and ends every later call with response 2 without asking again, so
+// only the store tells that refusal apart from any other ending.
+bool screenshotsDeniedIn(const QMap<QString, QStringList>& permissions);
 
 // The picture in `path`, which the portal wrote for this call: read at once
 // (some portals reuse one file name for every call) and then removed, since

@@ -6,6 +6,7 @@
 #include "platform/wayland/PortalResponse.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -28,6 +29,23 @@ ScreenCaptureResult failed(ScreenCaptureError error) {
     return ScreenCaptureResult::failure(std::move(error));
 }
 
+// Asked only after a response 2. A store that cannot be reached (or has no
+// entry) refuses nothing; the lookup is local and bounded by D-Bus' own
+// time-out.
+QCoro::Task<bool> screenshotsDenied(QDBusConnection bus) {
+    QDBusMessage lookup =
+        QDBusMessage::createMethodCall(portal::permissionStoreService, portal::permissionStorePath,
+                                       portal::permissionStoreService, QStringLiteral("Lookup"));
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(lookup, 2000));
+    if (!watcher->isFinished())
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    const QDBusMessage reply = watcher->reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return false;
+    co_return screenshotsDeniedIn(qdbus_cast<QMap<QString, QStringList>>(reply.arguments()[0]));
+}
+
 } // namespace
 
 PortalScreenshot::PortalScreenshot(QDBusConnection bus, Clock& clock,
@@ -41,6 +59,7 @@ QCoro::Task<ScreenCaptureResult> PortalScreenshot::take() {
                                          "portal: %1")
                               .arg(m_bus.lastError().message())});
     const std::chrono::milliseconds limit = m_timeLimit;
+    QDBusConnection bus = m_bus;
     const QString token = nextHandleToken();
     auto request = std::make_unique<PortalRequest>(m_bus);
     PortalRequest* pending = request.get();
@@ -72,7 +91,10 @@ QCoro::Task<ScreenCaptureResult> PortalScreenshot::take() {
 
     if (pending->error())
         co_return failed(*pending->error());
-    const auto file = screenshotFileOf(pending->answer()->response, pending->answer()->results);
+    const uint response = pending->answer()->response;
+    if (response == 2 && co_await screenshotsDenied(bus))
+        co_return failed(screenshotRefused());
+    const auto file = screenshotFileOf(response, pending->answer()->results);
     if (const auto* error = std::get_if<ScreenCaptureError>(&file))
         co_return failed(*error);
     co_return takeScreenshotFile(std::get<QString>(file));

@@ -270,7 +270,9 @@ int findShift(const FrameSignature& previous, const FrameSignature& current, Fix
         }
         // Ties keep the smaller shift first.
         std::sort(scored.begin(), scored.end());
-        for (const auto& [ignored, estimate] : scored) {
+        for (const auto& candidate : scored) {
+            // Not a structured binding: clang before 16 cannot capture one.
+            const int estimate = candidate.second;
             const bool apart = std::all_of(estimates.begin(), estimates.end(), [&](int e) {
                 return std::abs(e - estimate) > 2 * fineWindow;
             });

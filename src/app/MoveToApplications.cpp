@@ -59,8 +59,10 @@ bool MoveToApplications::isInPlace(const QString& folder) const {
 
 bool MoveToApplications::isOwnFolder(const QString& folder) const {
     // A program installed into a prefix (~/.local/bin, ~/bin) shares its
-    // folder with other programs.
-    if (QFileInfo(folder).fileName() == QLatin1String("bin"))
+    // folder with other programs; `cmake --install` puts the tray program
+    // into the prefix's libexec/tavik.
+    if (QFileInfo(folder).fileName() == QLatin1String("bin") ||
+        QFileInfo(QFileInfo(folder).path()).fileName() == QLatin1String("libexec"))
         return false;
     const QString clean = QDir::cleanPath(folder);
     for (const QString& shared : m_folders.shared) {

@@ -122,6 +122,7 @@ private Q_SLOTS:
         QTest::newRow("straight in Downloads") << "home/Downloads/tavik-desktop";
         QTest::newRow("straight in home") << "home/tavik-desktop";
         QTest::newRow("a prefix's bin") << "home/.local/bin/tavik-desktop";
+        QTest::newRow("a prefix's libexec") << "home/.local/libexec/tavik/tavik-desktop";
     }
     void inPlaceOrSharedFolderAsksNothing() {
         QFETCH(QString, executable);
@@ -197,6 +198,9 @@ private Q_SLOTS:
         QTest::newRow("same version") << QByteArray("tavik 0.2") << true;
         QTest::newRow("newer") << QByteArray("tavik 0.10.0") << true;
         QTest::newRow("older") << QByteArray("tavik 0.1.9") << false;
+        QTest::newRow("same version, its build") << QByteArray("tavik 0.2.0 (build 41)") << true;
+        QTest::newRow("older, a later build") << QByteArray("tavik 0.1.9 (build 900)") << false;
+        QTest::newRow("build not a number") << QByteArray("tavik 0.2.0 (build x)") << false;
         QTest::newRow("unreadable version") << QByteArray("tavik 1.0.3-beta") << false;
         QTest::newRow("something else") << QByteArray("usage: ...") << false;
     }

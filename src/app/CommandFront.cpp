@@ -86,6 +86,12 @@ int runCaptureForCaller(const CommandLine& request, const QString& serverName) {
 
 } // namespace
 
+QString versionLine() {
+    return QStringLiteral("tavik %1 (build %2)\n")
+        .arg(QLatin1String(TAVIK_VERSION))
+        .arg(TAVIK_BUILD_NUMBER);
+}
+
 std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed,
                                         const QString& serverName) {
     if (!parsed.commandLine) {
@@ -98,7 +104,7 @@ std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed,
         std::fputs(qPrintable(usageText()), stdout);
         return 0;
     case CommandLine::Command::version:
-        std::printf("tavik %s\n", TAVIK_VERSION);
+        std::fputs(qPrintable(versionLine()), stdout);
         return 0;
     case CommandLine::Command::editImage:
         return std::nullopt; // an editor of its own, beside any running copy

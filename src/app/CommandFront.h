@@ -8,6 +8,10 @@
 
 QStringList argumentsOf(int argc, char** argv);
 
+// What `tavik --version` prints: "tavik 0.1.0 (build 7)" and a newline. The
+// move into the applications folder reads it from another copy.
+QString versionLine();
+
 // The part of a `tavik` run that needs no desktop: arguments refused (usage,
 // status 2), help, version, a request that the copy already running takes
 // over, or a capture whose caller waits for it (handed to the running copy,

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <filesystem>
@@ -58,11 +59,11 @@ bool replaceFolder(const QString& replacement, const QString& destination) {
 }
 
 QVersionNumber parseVersionOutput(const QByteArray& output) {
-    const QString line = QString::fromUtf8(output).trimmed();
-    const QString prefix = QStringLiteral("tavik ");
-    if (!line.startsWith(prefix) || line.contains(QLatin1Char('\n')))
-        return {};
-    return parseVersion(line.mid(prefix.size()));
+    // Copies before the build number print the version alone.
+    static const QRegularExpression form(
+        QStringLiteral("^tavik ([0-9.]+)(?: \\(build [0-9]{1,18}\\))?$"));
+    const QRegularExpressionMatch match = form.match(QString::fromUtf8(output).trimmed());
+    return match.hasMatch() ? parseVersion(match.captured(1)) : QVersionNumber();
 }
 
 QVersionNumber versionOfCopy(const QString& executable, std::chrono::milliseconds limit) {

@@ -21,7 +21,8 @@ bool copyFolder(const QString& from, const QString& to);
 bool replaceFolder(const QString& replacement, const QString& destination);
 
 // The version a copy of the program reports as `<executable> --version`, which
-// prints "tavik 0.1.0". A null version when it cannot be run, takes longer
+// prints "tavik 0.1.0 (build 7)" (before build numbers: "tavik 0.1.0"). Copies
+// are ordered by version alone. A null version when it cannot be run, takes longer
 // than `limit`, or prints something else.
 QVersionNumber versionOfCopy(const QString& executable,
                              std::chrono::milliseconds limit = std::chrono::seconds(5));

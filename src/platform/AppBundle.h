@@ -8,9 +8,8 @@
 // The program as installed: where it runs from and which version it is.
 //
 // On Linux the "bundle" is the folder that holds the resolved executable
-// (`tavik`, `tavik-desktop` and whatever ships beside them). The project has
-// no build number apart from its version, and `tavik --version` prints only
-// "tavik <version>", so copies are ordered by version.
+// (`tavik`, `tavik-desktop` and whatever ships beside them). `tavik --version`
+// prints "tavik <version> (build N)"; copies are ordered by version alone.
 class AppBundle {
 public:
     virtual ~AppBundle() = default;

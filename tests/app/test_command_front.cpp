@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +73,10 @@ private Q_SLOTS:
     void versionAndHelpNeedNoRunningCopy() {
         const Run version = run({QStringLiteral("--version")});
         QCOMPARE(version.status, 0);
-        QCOMPARE(version.out, QStringLiteral("tavik %1\n").arg(QStringLiteral(TAVIK_VERSION)));
+        // The form the move into the applications folder reads from another copy.
+        const QRegularExpression form(QStringLiteral("^tavik %1 \\(build [0-9]+\\)\n$")
+                                          .arg(QRegularExpression::escape(TAVIK_VERSION)));
+        QVERIFY2(form.match(version.out).hasMatch(), qPrintable(version.out));
         const Run help = run({QStringLiteral("--help")});
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.startsWith(QStringLiteral("Usage: tavik")));

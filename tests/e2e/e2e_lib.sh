@@ -110,3 +110,16 @@ show_fractal_desktop() {
 show_plain_desktop() {
     convert -size 8x8 xc:black "$scratch/black.png" && display -window root "$scratch/black.png"
 }
+
+# Fails unless the clipboard's PNG is w x h and, pixel for pixel, the image
+# that the ImageMagick operands after `where` make.
+#   clipboard_is NAME W H WHERE OPERAND...
+clipboard_is() {
+    local name=$1 w=$2 h=$3 where=$4 got
+    shift 4
+    xclip -selection clipboard -t image/png -o >"$scratch/clip.png"
+    got=$(convert "$scratch/clip.png" -format '%wx%h ' -write info:- \( "$@" \) \
+        -metric AE -compare -format '%[distortion]' info: 2>&1) || true
+    [[ $got == "${w}x${h} 0" ]] ||
+        fail "$name: clipboard ${got% *} with ${got#* } pixels off, expected ${w}x${h} equal to the screen at $where"
+}

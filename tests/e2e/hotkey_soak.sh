@@ -62,14 +62,7 @@ copy_round() {
     wait_for 10 clipboard_has_png || fail "round $n: no PNG on the clipboard"
     wait_for 5 overlay_gone || fail "round $n: the overlay stayed up after Ctrl+C"
     wait_for 2 toast_up || fail "round $n: no toast after the copy"
-    xclip -selection clipboard -t image/png -o >"$scratch/clip.png"
-    local got
-    # Size, then the count of pixels that differ from the screen's region.
-    got=$(convert "$scratch/clip.png" -format '%wx%h ' -write info:- \
-        \( "$scratch/screen.mpc" -crop "${w}x${h}+${x}+${y}" +repage \) \
-        -metric AE -compare -format '%[distortion]' info: 2>&1) || true
-    [[ $got == "${w}x${h} 0" ]] ||
-        fail "round $n: clipboard ${got% *} with ${got#* } pixels off, expected ${w}x${h} equal to the screen at $x,$y"
+    clipboard_is "round $n" "$w" "$h" "$x,$y" "$scratch/screen.mpc" -crop "${w}x${h}+${x}+${y}" +repage
 }
 
 escape_round() {

@@ -62,12 +62,7 @@ copy_and_compare() {
     xdotool key ctrl+c
     wait_for 10 clipboard_has_png || fail "$name: no PNG on the clipboard"
     wait_for 5 no_overlay || fail "$name: the overlay stayed up after Ctrl+C"
-    xclip -selection clipboard -t image/png -o >"$scratch/clip.png"
-    local got
-    got=$(convert "$scratch/clip.png" -format '%wx%h ' -write info:- "$scratch/reference.png" \
-        -metric AE -compare -format '%[distortion]' info: 2>&1) || true
-    [[ $got == "${w}x${h} 0" ]] ||
-        fail "$name: clipboard ${got% *} with ${got#* } pixels off, expected ${w}x${h} equal to the screen at $x,$y"
+    clipboard_is "$name" "$w" "$h" "$x,$y" "$scratch/reference.png"
     echo "ok: $name (${w}x${h} at $x,$y, pixel for pixel)"
 }
 

@@ -37,6 +37,8 @@ def request_line():
     yield "args_area", b"area\0--delay\0002.25"
     yield "args_output", b"fullscreen\0--output=-\0--clipboard"
     yield "args_output_file", b"area\0--output\0shot.png\0--delay=1"
+    # Qt takes ":name" for a resource path, which once slipped through unresolved.
+    yield "args_output_colon", b"area\0--output\0:a.png"
     yield "args_edit", b"--edit-image=/tmp/a.png\0--scale\0002"
 
 

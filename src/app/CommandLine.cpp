@@ -69,7 +69,12 @@ std::optional<QString> outputPath(const QString& value, const QString& workingFo
         *error = QStringLiteral("--output takes a file, or - for standard output");
         return std::nullopt;
     }
-    const QString path = QDir(workingFolder).absoluteFilePath(value);
+    // Not QDir's absoluteFilePath(): Qt takes a name that starts with ':' for
+    // one of its resources and leaves it as it is; to the kernel it is a file.
+    QString path = value;
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(workingFolder.endsWith(QLatin1Char('/')) ? workingFolder
+                                                              : workingFolder + QLatin1Char('/'));
     if (QFile::encodeName(path).size() > kLongestOutputPath) {
         *error = QStringLiteral("--output: the path is too long");
         return std::nullopt;

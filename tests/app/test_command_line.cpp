@@ -64,6 +64,9 @@ private Q_SLOTS:
         QTest::newRow("relative file: the caller's folder")
             << QStringList{"area", "--output", "a/b.png"}
             << scripted(C::area, "/home/u/shots/a/b.png", false);
+        QTest::newRow("relative file named like a Qt resource")
+            << QStringList{"area", "--output", ":a.png"}
+            << scripted(C::area, "/home/u/shots/:a.png", false);
         QTest::newRow("absolute file, clipboard, delay")
             << QStringList{"fullscreen", "--output=/tmp/x y.png", "--clipboard", "--delay", "1"}
             << scripted(C::fullScreen, "/tmp/x y.png", true, 1);

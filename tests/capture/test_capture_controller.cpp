@@ -6,9 +6,11 @@
 #include "editor/EditorView.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeScreenCapture.h"
+#include "support/FakeEditorOutputs.h"
 #include "support/MouseDriver.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -29,6 +31,22 @@ QImage filled(QSize size, QColor color) {
     image.fill(color);
     return image;
 }
+
+// What a caller that waits for its capture heard.
+struct CallerLog {
+    std::optional<QByteArray> delivered;
+    QStringList failures;
+
+    CallerCapture order(bool fullScreen, QString file = {}, bool toStandardOutput = false,
+                        bool toClipboard = false) {
+        return CallerCapture{.fullScreen = fullScreen,
+                             .file = std::move(file),
+                             .toStandardOutput = toStandardOutput,
+                             .toClipboard = toClipboard,
+                             .delivered = [this](const QByteArray& out) { delivered = out; },
+                             .failed = [this](const QString& why) { failures << why; }};
+    }
+};
 
 } // namespace
 
@@ -439,6 +457,129 @@ private Q_SLOTS:
         m_controller->captureArea(0);
         settle();
         QVERIFY(m_controller->overlay());
+    }
+
+    // A script's full screen goes where it asked without the editor: the
+    // screen's own pixels.
+    void aCallersFullScreenSkipsTheEditor_data() {
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<bool>("toStandardOutput");
+        QTest::addColumn<bool>("toClipboard");
+        QTest::newRow("standard output") << false << true << false;
+        QTest::newRow("file") << true << false << false;
+        QTest::newRow("file and clipboard") << true << false << true;
+        QTest::newRow("standard output and clipboard") << false << true << true;
+    }
+    void aCallersFullScreenSkipsTheEditor() {
+        QFETCH(bool, toFile);
+        QFETCH(bool, toStandardOutput);
+        QFETCH(bool, toClipboard);
+        FakeEditorOutputs outputs;
+        m_controller->setEditorOutputs(&outputs);
+        QTemporaryDir dir;
+        const QString file = toFile ? dir.filePath("shot.png") : QString();
+        CallerLog log;
+        m_controller->captureForCaller(log.order(true, file, toStandardOutput, toClipboard));
+        settle();
+        QVERIFY(!m_controller->overlay());
+        QVERIFY(isIdle());
+        QCOMPARE(log.failures, QStringList());
+        QVERIFY(log.delivered);
+        const QImage screen = filled({800, 600}, Qt::red).convertToFormat(QImage::Format_RGB32);
+        if (toStandardOutput)
+            QCOMPARE(QImage::fromData(*log.delivered).convertToFormat(QImage::Format_RGB32),
+                     screen);
+        else
+            QVERIFY(log.delivered->isEmpty());
+        if (toFile)
+            QCOMPARE(QImage(file).convertToFormat(QImage::Format_RGB32), screen);
+        QCOMPARE(outputs.clipboardImage.isEmpty(), !toClipboard);
+        if (toClipboard)
+            QCOMPARE(outputs.clipboardPicture().convertToFormat(QImage::Format_RGB32), screen);
+    }
+
+    // A file that cannot be written fails the caller, and the image waits on
+    // the clipboard instead of being lost.
+    void aCallersUnwritableFileLeavesTheImageOnTheClipboard() {
+        FakeEditorOutputs outputs;
+        m_controller->setEditorOutputs(&outputs);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("missing/shot.png");
+        CallerLog log;
+        m_controller->captureForCaller(log.order(true, file));
+        settle();
+        QVERIFY(!log.delivered);
+        QCOMPARE(log.failures.size(), 1);
+        QVERIFY2(log.failures.first().startsWith("cannot write " + file + ": "),
+                 qPrintable(log.failures.first()));
+        QVERIFY(log.failures.first().endsWith("; the image is on the clipboard"));
+        QCOMPARE(outputs.clipboardPicture().size(), QSize(800, 600));
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // A script's area goes where it asked when the editor copies it, and
+    // every other ending of the editor is a cancelled capture.
+    void aCallersAreaGoesThereWhenTheEditorCopies_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("Ctrl+C") << "copy";
+        QTest::newRow("Escape") << "cancel";
+        QTest::newRow("overlay dismissed") << "dismiss";
+    }
+    void aCallersAreaGoesThereWhenTheEditorCopies() {
+        QFETCH(QString, ending);
+        FakeEditorOutputs outputs;
+        m_controller->setEditorOutputs(&outputs);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("area.png");
+        CallerLog log;
+        m_controller->captureForCaller(log.order(false, file));
+        settle();
+        QVERIFY(m_controller->overlay());
+        QVERIFY(!log.delivered && log.failures.isEmpty()); // the user is still at it
+        EditorView* editor = m_controller->overlay()->editor();
+        editor->setSelection(QRectF(10, 20, 120, 80));
+        if (ending == "copy")
+            editor->copyImageAndFinish();
+        else if (ending == "cancel")
+            QTest::keyClick(editor, Qt::Key_Escape);
+        else
+            m_controller->overlay()->dismiss();
+        settle();
+        QVERIFY(isIdle());
+        if (ending == "copy") {
+            QCOMPARE(log.failures, QStringList());
+            QVERIFY(log.delivered && log.delivered->isEmpty());
+            QCOMPARE(QImage(file).size(), QSize(120, 80));
+            QCOMPARE(outputs.clipboardPicture(), QImage(file));
+        } else {
+            QVERIFY(!log.delivered);
+            QCOMPARE(log.failures, QStringList{"capture cancelled"});
+            QVERIFY(!QFileInfo::exists(file));
+        }
+    }
+
+    // While anything is in progress a caller hears so at once; a capture that
+    // fails tells the caller why, in place of an alert nobody at a terminal sees.
+    void aCallerHearsWhyThereIsNoCapture_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("busy") << "editing" << "another capture is in progress";
+        QTest::newRow("capture failed") << "error" << "Boom";
+    }
+    void aCallerHearsWhyThereIsNoCapture() {
+        QFETCH(QString, state);
+        QFETCH(QString, failure);
+        if (state == "editing")
+            openOverlay();
+        else
+            m_capture->error = ScreenCaptureError{ScreenCaptureError::Kind::other, "Boom", 5};
+        CallerLog log;
+        m_controller->captureForCaller(log.order(true, {}, true));
+        settle();
+        QVERIFY(!log.delivered);
+        QCOMPARE(log.failures, QStringList{failure});
+        QVERIFY(m_alerts.isEmpty());
+        QCOMPARE(m_controller->isCapturing(), false);
     }
 };
 

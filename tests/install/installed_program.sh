@@ -33,6 +33,9 @@ file "$installed/share/icons/hicolor/512x512/apps/$app_id.png" | grep -q '512 x 
 for program in bin/tavik libexec/tavik/tavik-desktop sbin/tavik-upload-server; do
     ! readelf -d "$installed/$program" | grep -qE 'RPATH|RUNPATH' || fail "$program keeps a run path"
 done
+grep -qxF "ExecStart=$prefix/sbin/tavik-upload-server \\" \
+    "$installed/lib/systemd/system/tavik-upload-server.service" ||
+    fail "the systemd unit does not start the installed service"
 echo "ok: installed under $prefix"
 
 [[ $("$tavik" --version) == "tavik "* ]] || fail "the installed tavik --version printed no version"

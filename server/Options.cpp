@@ -64,19 +64,23 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The options that take a count, 0 or more, and the field each sets.
+// The options that take a count, and the field each sets.
 struct CountOption {
     const char* name;
+    long long min;
     long long max;
     long long ServerOptions::*field;
 };
 
 constexpr CountOption countOptions[] = {
-    {"--daily-limit", 1'000'000'000, &ServerOptions::dailyLimit},
-    {"--max-pixels", 1LL << 62, &ServerOptions::maxPixels},
-    {"--address-registrations", 1'000'000'000, &ServerOptions::addressRegistrations},
-    {"--address-uploads", 1'000'000'000, &ServerOptions::addressUploads},
-    {"--daily-bytes", 1LL << 60, &ServerOptions::dailyBytes},
+    {"--daily-limit", 0, 1'000'000'000, &ServerOptions::dailyLimit},
+    {"--max-pixels", 0, 1LL << 62, &ServerOptions::maxPixels},
+    {"--address-registrations", 0, 1'000'000'000, &ServerOptions::addressRegistrations},
+    {"--address-uploads", 0, 1'000'000'000, &ServerOptions::addressUploads},
+    {"--daily-bytes", 0, 1LL << 60, &ServerOptions::dailyBytes},
+    {"--max-connections", 1, 1'000'000, &ServerOptions::maxConnections},
+    {"--address-connections", 0, 1'000'000, &ServerOptions::addressConnections},
+    {"--idle-timeout", 0, 86'400, &ServerOptions::idleTimeout},
 };
 
 const CountOption* countOption(const std::string& name) {
@@ -153,7 +157,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
                 return invalid("--max-bytes needs a positive number");
             o.maxBytes = *n;
         } else if (const CountOption* count = countOption(arg); serving && count) {
-            const auto n = parseNumber<long long>(value, 0, count->max);
+            const auto n = parseNumber<long long>(value, count->min, count->max);
             if (!n)
                 return invalid(arg + " needs a number");
             o.*count->field = *n;
@@ -184,6 +188,7 @@ std::string usageText() {
                       [--public-url URL] [--max-bytes N] [--daily-limit N] [--key-prefix tvk]
                       [--max-pixels N] [--address-registrations N] [--address-uploads N]
                       [--daily-bytes N] [--trusted-proxy ADDRESS]
+                      [--max-connections N] [--address-connections N] [--idle-timeout S]
   tavik-upload-server block --data DIR (KEY | - | --image ID | --hash HEX)
   tavik-upload-server --help
 
@@ -212,6 +217,13 @@ Options:
   --trusted-proxy ADDRESS
                        the reverse proxy's address; for its connections the client address
                        is the last one in X-Forwarded-For
+  --max-connections N  open connections of all clients together (default 1000), below the
+                       open-file limit; more are closed at once
+  --address-connections N
+                       open connections from one client address (default 32; 0: no limit;
+                       off with --trusted-proxy, whose connections all come from the proxy)
+  --idle-timeout S     seconds a connection may stay silent, before or within a request,
+                       before it is closed (default 15; 0: no limit)
 A limit that is reached is answered with 429.
 
 block --data DIR KEY         refuses every later upload made with that device key

@@ -19,6 +19,9 @@ struct ServerOptions {
     long long addressRegistrations = 10;  // device keys per client address and hour; 0: none
     long long addressUploads = 120;       // uploads per client address and hour; 0: none
     long long dailyBytes = 2'147'483'648; // bytes stored per UTC day by everyone; 0: none
+    long long maxConnections = 1000;      // open connections of everyone together
+    long long addressConnections = 32;    // open connections per client address; 0: no limit
+    long long idleTimeout = 15;           // seconds a connection may send nothing; 0: no limit
     // Connections from this address are a reverse proxy's: the client is the
     // last address of its X-Forwarded-For.
     std::string trustedProxy;

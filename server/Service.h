@@ -2,24 +2,25 @@
 
 #include "AddressLimiter.h"
 #include "Options.h"
+#include "RequestHandling.h"
 #include "Store.h"
 
-#include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
-namespace httplib {
-class SSLServer;
-class ContentReader;
-struct Request;
-struct Response;
-} // namespace httplib
+struct MHD_Daemon;
 
-// The HTTPS front of the store: registration, upload and image links.
+// The HTTPS front of the store: registration, upload and image links, served
+// by a few event-driven threads, so that slow or idle clients hold a socket
+// and a little memory each rather than a thread.
 class UploadService final {
 public:
     // Throws std::runtime_error when the certificate, key or data folder is unusable.
     explicit UploadService(ServerOptions options);
     ~UploadService();
+    UploadService(const UploadService&) = delete;
+    UploadService& operator=(const UploadService&) = delete;
 
     // Binds the listening socket; afterwards port() is the real port.
     bool bind();
@@ -32,21 +33,21 @@ public:
     // Ends run(); call it once isRunning() is true, earlier calls are lost.
     void stop();
 
-private:
-    void registerDevice(const httplib::Request& request, httplib::Response& response);
-    void upload(const httplib::Request& request, httplib::Response& response,
-                const httplib::ContentReader& reader);
-    // The status that refuses an upload from its headers alone, before any of
-    // its body is read (or, with Expect: 100-continue, sent); 0 when none does.
-    int refuseBeforeBody(const httplib::Request& request, httplib::Response& response) const;
-    void serveImage(const httplib::Request& request, httplib::Response& response);
-    // The address that per-address limits count.
-    std::string clientAddress(const httplib::Request& request) const;
+    // For the HTTP library's callbacks.
+    RequestHandler& handler() { return m_handler; }
 
+private:
     ServerOptions m_options;
     Store m_store;
     AddressLimiter m_registrations;
     AddressLimiter m_uploads;
-    std::unique_ptr<httplib::SSLServer> m_server;
+    RequestHandler m_handler;
+    std::string m_certificate; // PEM
+    std::string m_key;         // PEM
+    int m_listenSocket = -1;
     int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_running = false;
+    bool m_stopRequested = false;
 };

@@ -83,7 +83,10 @@ int serve(const ServerOptions& options) {
     }).detach();
 
     std::cout << "tavik-upload-server: listening on " << service.publicUrl() << std::endl;
-    return service.run() ? 0 : 1;
+    if (service.run())
+        return 0;
+    std::cerr << "tavik-upload-server: cannot serve on " << service.publicUrl() << "\n";
+    return 1;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "UploadTestSupport.h"
 
 #include "AddressLimiter.h"
+#include "Connection.h"
 #include "Options.h"
 #include "Service.h"
 
@@ -15,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -46,6 +48,7 @@ public:
     }
 
     bool isRunning() const { return m_thread.joinable(); }
+    int port() const { return m_service->port(); }
     std::string publicUrl() const { return m_service->publicUrl(); }
 
     std::unique_ptr<httplib::SSLClient> client() const {
@@ -98,6 +101,20 @@ private:
     std::unique_ptr<UploadService> m_service;
     std::thread m_thread;
     std::string m_certFile;
+};
+
+// A TLS client context for raw requests; the test certificate is not checked.
+struct RawTls {
+    RawTls() {
+        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+        // Writing on after the service closed must fail, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~RawTls() { SSL_CTX_free(context); }
+    std::unique_ptr<Connection> connect(const std::string& from, int port) const {
+        return std::make_unique<Connection>(context, from, port, std::chrono::seconds(10));
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
 };
 
 // `png` with one byte changed.
@@ -439,6 +456,107 @@ private Q_SLOTS:
 
         QVERIFY(result);
         QCOMPARE(result->status, status);
+    }
+
+    void hostileRequestsAreRefusedBeforeTheyAreRead_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("unit"); // repeated to make up the rest
+        QTest::addColumn<int>("answer");      // 0: the connection is closed
+        const QByteArray upload = "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                  "Content-Type: image/png\r\nX-Tavik-Width: 1\r\n"
+                                  "X-Tavik-Height: 1\r\n";
+        QTest::newRow("chunked, far past the limit")
+            << upload + "Transfer-Encoding: chunked\r\n\r\n"
+            << "1000\r\n" + QByteArray(4096, 'x') + "\r\n"
+            << 0;
+        QTest::newRow("compressed")
+            << upload + "Content-Encoding: gzip\r\nContent-Length: 67108864\r\n\r\n"
+            << QByteArray(4096, '\0') << 415;
+        QTest::newRow("Content-Length over the limit")
+            << upload + "Content-Length: 67108864\r\n\r\n"
+            << QByteArray(4096, 'x') << 413;
+        QTest::newRow("header flood")
+            << QByteArray("POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+            << QByteArray("X-Flood: 1\r\n") << 431;
+        QTest::newRow("endless header line")
+            << QByteArray("POST /api/upload HTTP/1.1\r\nX-Long: ") << QByteArray(4096, 'a') << 431;
+    }
+    void hostileRequestsAreRefusedBeforeTheyAreRead() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, unit);
+        QFETCH(int, answer);
+        QTemporaryDir data;
+        ServerOptions options;
+        options.maxBytes = 4096;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        RawTls tls;
+        const auto connection = tls.connect("127.0.0.1", service.port());
+        QVERIFY(connection->isOpen());
+        // More than every socket buffer between here and the service holds.
+        constexpr std::size_t total = 64 * 1024 * 1024;
+        std::size_t sent = 0;
+
+        const int received = connection->sendUntilAnswer(
+            head.toStdString(), repeatedPieces(unit.toStdString(), total), &sent);
+
+        QCOMPARE(received, answer);
+        QVERIFY2(sent < total, "the service read the whole request");
+        // And it serves on.
+        QVERIFY(!service.registerDevice().empty());
+    }
+
+    void slowHeadersHoldUpNobodyAndSilenceIsClosed() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.idleTimeout = 1;
+        options.addressConnections = 0;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        RawTls tls;
+        // More slow clients than a service with a thread per connection has threads.
+        std::vector<std::unique_ptr<Connection>> slow;
+        for (int i = 0; i < 40; ++i) {
+            slow.push_back(tls.connect("127.0.0.2", service.port()));
+            QVERIFY(slow.back()->send("POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+        }
+        const auto silent = tls.connect("127.0.0.3", service.port());
+        QVERIFY(silent->send("POST /api/upload HTTP/1.1\r\n"));
+
+        // A header line every half second keeps each slow client under the time-out.
+        for (int round = 0; round < 6; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (const auto& connection : slow)
+                QVERIFY(connection->send("X-Slow-" + std::to_string(round) + ": 1\r\n"));
+            QVERIFY(!service.registerDevice().empty());
+        }
+
+        QCOMPARE(silent->readAnswer(), 0);
+        for (const auto& connection : slow)
+            QVERIFY(!connection->hasAnswer());
+    }
+
+    void connectionsPerAddressAreBounded() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.addressConnections = 3;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        RawTls tls;
+        std::vector<std::unique_ptr<Connection>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(tls.connect("127.0.0.2", service.port()));
+            QVERIFY(held.back()->isOpen());
+        }
+
+        const auto fourth = tls.connect("127.0.0.2", service.port());
+        const auto elsewhere = tls.connect("127.0.0.3", service.port());
+
+        QVERIFY(!fourth->isOpen());
+        QVERIFY(elsewhere->isOpen());
+        held.pop_back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QVERIFY(tls.connect("127.0.0.2", service.port())->isOpen());
     }
 
     void manyHeaderFieldsAreRefused() {

@@ -126,6 +126,37 @@ int Connection::readAnswer(std::string* body) {
     return std::atoi(data.c_str() + 9);
 }
 
+int Connection::sendUntilAnswer(std::string_view head, const std::function<std::string()>& next,
+                                std::size_t* sent) {
+    std::size_t count = 0;
+    bool open = send(head);
+    count += open ? head.size() : 0;
+    while (open && !hasAnswer()) {
+        const std::string piece = next();
+        if (piece.empty())
+            break;
+        open = send(piece);
+        count += open ? piece.size() : 0;
+    }
+    if (sent)
+        *sent = count;
+    return readAnswer();
+}
+
 int openIdleSocket(const std::string& from, int port) {
     return connectFrom(from, port, std::chrono::seconds(2));
+}
+
+std::function<std::string()> repeatedPieces(std::string unit, std::size_t total) {
+    const std::size_t perPiece = std::max<std::size_t>(1, (1 << 20) / unit.size());
+    std::string piece;
+    for (std::size_t i = 0; i < perPiece; ++i)
+        piece += unit;
+    return [piece, left = total]() mutable {
+        if (left == 0)
+            return std::string();
+        const std::size_t n = std::min(left, piece.size());
+        left -= n;
+        return piece.substr(0, n);
+    };
 }

@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ public:
     // The status of the answer, its body in `body`; 0 when the connection
     // closed first, -1 on a time-out.
     int readAnswer(std::string* body = nullptr);
+    // Sends `head`, then what `next` gives, piece after piece, until it gives
+    // an empty one, the service answers or the sending fails; then reads the
+    // answer as readAnswer() does. `sent` counts the bytes that went out.
+    int sendUntilAnswer(std::string_view head, const std::function<std::string()>& next,
+                        std::size_t* sent = nullptr);
 
 private:
     int m_fd = -1;
@@ -34,3 +40,7 @@ private:
 
 // A plain TCP connection from `from` that never says anything; -1 when it failed.
 int openIdleSocket(const std::string& from, int port);
+
+// Gives `total` bytes made of `unit` over and over, in pieces of about 1 MiB,
+// then empty pieces.
+std::function<std::string()> repeatedPieces(std::string unit, std::size_t total);

@@ -38,38 +38,6 @@ const std::string uploadHead = "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n
                                "Content-Type: image/png\r\nX-Tavik-Width: 1\r\n"
                                "X-Tavik-Height: 1\r\n";
 
-// Sends the head, then `next` piece after piece until it gives an empty one,
-// the service answers or the sending fails; then waits for the answer.
-int probe(SSL_CTX* context, int port, const std::string& head,
-          const std::function<std::string()>& next) {
-    Connection connection(context, "127.0.0.1", port, std::chrono::seconds(10));
-    if (!connection.isOpen())
-        return 0;
-    bool open = connection.send(head);
-    while (open && !connection.hasAnswer()) {
-        const std::string piece = next();
-        if (piece.empty())
-            break;
-        open = connection.send(piece);
-    }
-    return connection.readAnswer();
-}
-
-// Gives `total` bytes of `unit` in pieces of about 1 MiB.
-std::function<std::string()> repeated(std::string unit, std::size_t total) {
-    const std::size_t perPiece = std::max<std::size_t>(1, MiB / unit.size());
-    std::string piece;
-    for (std::size_t i = 0; i < perPiece; ++i)
-        piece += unit;
-    return [piece, left = total]() mutable {
-        if (left == 0)
-            return std::string();
-        const std::size_t n = std::min(left, piece.size());
-        left -= n;
-        return piece.substr(0, n);
-    };
-}
-
 std::function<std::string()> once(std::string text) {
     return [text, sent = false]() mutable {
         if (sent)
@@ -93,25 +61,26 @@ std::vector<ProbeResult> runProbes(SSL_CTX* context, ServerUnderTest& server,
     };
     std::vector<Probe> probes;
     probes.push_back({"chunked 200 MiB", uploadHead + "Transfer-Encoding: chunked\r\n\r\n",
-                      repeated(chunk, 3200 * chunk.size())});
+                      repeatedPieces(chunk, 3200 * chunk.size())});
     probes.push_back({"gzip bomb (200 MiB of zeros)",
                       uploadHead + "Content-Encoding: gzip\r\nContent-Length: " +
                           std::to_string(bomb.size()) + "\r\n\r\n",
                       once(bomb)});
     probes.push_back({"Content-Length over --max-bytes",
                       uploadHead + "Content-Length: " + std::to_string(maxBytes + 1) + "\r\n\r\n",
-                      repeated(std::string(4096, 'x'), maxBytes + 1)});
+                      repeatedPieces(std::string(4096, 'x'), maxBytes + 1)});
     probes.push_back({"1 million header lines", "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n",
-                      repeated("X-Flood: 1\r\n", 12 * 1'000'000)});
+                      repeatedPieces("X-Flood: 1\r\n", 12 * 1'000'000)});
     probes.push_back({"header line of 16 MiB", "POST /api/upload HTTP/1.1\r\nX-Big: ",
-                      repeated(std::string(4096, 'a'), 16 * MiB)});
+                      repeatedPieces(std::string(4096, 'a'), 16 * MiB)});
 
     std::vector<ProbeResult> results;
     for (const Probe& p : probes) {
         const long before = server.residentKiB();
         const auto start = Clock::now();
         ProbeResult result{p.name};
-        result.answer = probe(context, port, p.head, p.body);
+        Connection connection(context, "127.0.0.1", port, std::chrono::seconds(10));
+        result.answer = connection.sendUntilAnswer(p.head, p.body);
         result.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         // Let the service finish with the connection before looking.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

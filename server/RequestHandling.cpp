@@ -1,0 +1,330 @@
+#include "RequestHandling.h"
+
+#include "Png.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+HttpResponse json(int status, std::string body) {
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    response.headers = {{"Content-Type", "application/json"},
+                        {"X-Content-Type-Options", "nosniff"}};
+    return response;
+}
+
+// Refused before its body was read: the unread rest must not be taken for the
+// next request.
+HttpResponse refusal(int status, const std::string& message) {
+    HttpResponse response = errorResponse(status, message);
+    response.closeConnection = true;
+    return response;
+}
+
+// Decimal digits only, as the client sends them.
+std::optional<std::uint32_t> dimension(const HttpRequest& request, const char* header) {
+    if (request.count(header) != 1)
+        return std::nullopt;
+    const std::string text = request.value(header);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+std::string bearerKey(const HttpRequest& request) {
+    const std::string value = request.value("Authorization");
+    constexpr std::string_view scheme = "Bearer ";
+    if (value.size() <= scheme.size() || value.compare(0, scheme.size(), scheme) != 0)
+        return {};
+    return value.substr(scheme.size());
+}
+
+bool isPngContentType(const std::string& value) {
+    return value.substr(0, value.find(';')) == "image/png";
+}
+
+std::string trimmed(const std::string& text) {
+    const auto start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
+}
+
+bool isIdentity(const std::string& encoding) {
+    const std::string value = trimmed(encoding);
+    return value.empty() || sameName(value, "identity");
+}
+
+bool hasEncodedBody(const HttpRequest& request) {
+    for (std::size_t i = 0; i < request.count("Content-Encoding"); ++i) {
+        if (!isIdentity(request.value("Content-Encoding", i)))
+            return true;
+    }
+    return false;
+}
+
+// How much of a body past the limit is read and dropped to answer 413 at its
+// end; a longer one has its connection closed.
+constexpr std::size_t overLimitSlack = 1024 * 1024;
+
+// Tavik sends under ten; proxies add a few.
+constexpr std::size_t maxHeaderCount = 64;
+
+enum class Route { registration, upload, image, none };
+
+Route routeOf(const HttpRequest& request, std::string* imageId = nullptr) {
+    if (request.method == "POST" && request.path == "/api/register")
+        return Route::registration;
+    if (request.method == "POST" && request.path == "/api/upload")
+        return Route::upload;
+    constexpr std::string_view prefix = "/i/";
+    constexpr std::string_view suffix = ".png";
+    const std::string& path = request.path;
+    if ((request.method == "GET" || request.method == "HEAD") &&
+        path.size() > prefix.size() + suffix.size() && path.starts_with(prefix) &&
+        path.ends_with(suffix)) {
+        const std::string id =
+            path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+        if (id.find('/') != std::string::npos)
+            return Route::none;
+        if (imageId)
+            *imageId = id;
+        return Route::image;
+    }
+    return Route::none;
+}
+
+// The status that refuses an upload from its headers alone; nothing when none does.
+std::optional<HttpResponse> refuseUploadHeaders(const HttpRequest& request, std::size_t maxBytes) {
+    // Refused unread: it would inflate, to any size, before a check could see it.
+    if (hasEncodedBody(request))
+        return refusal(415, "Content-Encoding must be identity");
+    // A chunked body is read against the same running limit as any other.
+    if (request.count("Transfer-Encoding") > 0) {
+        if (request.count("Transfer-Encoding") != 1 ||
+            !sameName(trimmed(request.value("Transfer-Encoding")), "chunked"))
+            return refusal(411, "Content-Length required");
+        // Both framings at once is how requests are smuggled past proxies.
+        if (request.count("Content-Length") > 0)
+            return refusal(400, "both Content-Length and Transfer-Encoding");
+        return std::nullopt;
+    }
+    if (request.count("Content-Length") != 1)
+        return refusal(411, "Content-Length required");
+    const std::string text = request.value("Content-Length");
+    std::size_t length = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (text.empty() || error == std::errc::invalid_argument || end != text.data() + text.size())
+        return refusal(400, "bad Content-Length");
+    if (error == std::errc::result_out_of_range || length > maxBytes)
+        return refusal(413, "image too large");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::size_t HttpRequest::count(std::string_view name) const {
+    return std::size_t(std::count_if(headers.begin(), headers.end(), [name](const auto& field) {
+        return sameName(field.first, name);
+    }));
+}
+
+std::string HttpRequest::value(std::string_view name, std::size_t index) const {
+    for (const auto& [fieldName, fieldValue] : headers) {
+        if (sameName(fieldName, name) && index-- == 0)
+            return fieldValue;
+    }
+    return {};
+}
+
+HttpResponse errorResponse(int status, const std::string& message) {
+    return json(status, "{\"error\": " + jsonString(message) + "}\n");
+}
+
+RequestHandler::RequestHandler(const ServerOptions& options, Store& store,
+                               AddressLimiter& registrations, AddressLimiter& uploads)
+    : m_options(options), m_store(store), m_registrations(registrations), m_uploads(uploads) {}
+
+std::string RequestHandler::publicUrl(const ServerOptions& options, int port) {
+    if (!options.publicUrl.empty())
+        return options.publicUrl;
+    const bool v6 = options.host.find(':') != std::string::npos;
+    return "https://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
+}
+
+std::optional<HttpResponse> RequestHandler::begin(const HttpRequest& request) const {
+    if (request.headers.size() > maxHeaderCount)
+        return refusal(431, "too many header fields");
+    switch (routeOf(request)) {
+    case Route::upload:
+        return refuseUploadHeaders(request, m_options.maxBytes);
+    case Route::registration:
+        // Registration carries no body; whatever is sent is read and dropped,
+        // unless it is compressed.
+        if (hasEncodedBody(request))
+            return refusal(415, "Content-Encoding must be identity");
+        return std::nullopt;
+    case Route::image:
+        return std::nullopt;
+    case Route::none:
+        break;
+    }
+    HttpResponse notFound = errorResponse(404, "not found");
+    notFound.closeConnection =
+        request.count("Content-Length") > 0 || request.count("Transfer-Encoding") > 0;
+    return notFound;
+}
+
+std::optional<HttpResponse> RequestHandler::receive(const HttpRequest& request, RequestBody& body,
+                                                    std::string_view piece) const {
+    if (routeOf(request) != Route::upload)
+        return std::nullopt;
+    // Content-Length was checked, but the count of bytes that arrive is what holds.
+    if (body.overLimit || body.bytes.size() + piece.size() > m_options.maxBytes) {
+        body.overLimit = true;
+        body.dropped += piece.size();
+        std::string().swap(body.bytes);
+        if (body.dropped > overLimitSlack)
+            return refusal(413, "image too large");
+        return std::nullopt;
+    }
+    if (body.bytes.empty() && request.count("Content-Length") == 1)
+        body.bytes.reserve(std::min<std::size_t>(
+            m_options.maxBytes,
+            std::strtoull(request.value("Content-Length").c_str(), nullptr, 10)));
+    body.bytes.append(piece);
+    return std::nullopt;
+}
+
+HttpResponse RequestHandler::finish(const HttpRequest& request, RequestBody& body) {
+    std::string imageId;
+    switch (routeOf(request, &imageId)) {
+    case Route::registration:
+        return registerDevice(request);
+    case Route::upload:
+        if (body.overLimit)
+            return refusal(413, "image too large");
+        return upload(request, body);
+    case Route::image:
+        return serveImage(imageId);
+    case Route::none:
+        break;
+    }
+    return errorResponse(404, "not found");
+}
+
+std::string RequestHandler::clientAddress(const HttpRequest& request) const {
+    if (m_options.trustedProxy.empty() || request.peerAddress != m_options.trustedProxy ||
+        request.count("X-Forwarded-For") == 0)
+        return request.peerAddress;
+    // The proxy appends the address it saw last; what comes before is the client's word.
+    const std::string list = request.value("X-Forwarded-For", request.count("X-Forwarded-For") - 1);
+    const auto comma = list.rfind(',');
+    const std::string last = trimmed(comma == std::string::npos ? list : list.substr(comma + 1));
+    return last.empty() ? request.peerAddress : last;
+}
+
+HttpResponse RequestHandler::registerDevice(const HttpRequest& request) {
+    if (!m_registrations.allow(clientAddress(request)))
+        return errorResponse(429, "too many registrations from this address");
+    const std::string key = m_store.registerDevice(m_options.keyPrefix);
+    return json(200, "{\"key\": " + jsonString(key) + "}\n");
+}
+
+HttpResponse RequestHandler::upload(const HttpRequest& request, RequestBody& body) {
+    const std::string key = bearerKey(request);
+    const Store::Device device = key.empty() ? Store::Device::unknown : m_store.device(key);
+    if (device == Store::Device::unknown) {
+        HttpResponse response = errorResponse(401, "unknown device key");
+        response.headers.emplace_back("WWW-Authenticate", "Bearer");
+        return response;
+    }
+    if (device == Store::Device::blocked)
+        return errorResponse(403, "uploads are blocked for this device");
+    if (!m_uploads.allow(clientAddress(request)))
+        return errorResponse(429, "too many uploads from this address");
+    if (!isPngContentType(request.value("Content-Type")))
+        return errorResponse(400, "Content-Type must be image/png");
+    const auto width = dimension(request, "X-Tavik-Width");
+    const auto height = dimension(request, "X-Tavik-Height");
+    if (!width || !height)
+        return errorResponse(400, "X-Tavik-Width and X-Tavik-Height are required");
+    const auto size = pngSize(body.bytes);
+    if (!size)
+        return errorResponse(400, "not a PNG image");
+    if (size->width != *width || size->height != *height)
+        return errorResponse(400, "image size does not match the headers");
+    if (m_options.maxPixels > 0 &&
+        static_cast<long long>(size->width) * size->height > m_options.maxPixels)
+        return errorResponse(413, "image has too many pixels");
+
+    const Store::AddResult added =
+        m_store.addImage(key, body.bytes, m_options.dailyLimit, m_options.dailyBytes);
+    switch (added.outcome) {
+    case Store::Added::dailyLimit:
+        return errorResponse(429, "daily upload limit reached");
+    case Store::Added::dailyBytes:
+        return errorResponse(429, "the service's storage for today is used up");
+    case Store::Added::failed:
+        return errorResponse(500, "could not store the image");
+    case Store::Added::stored:
+        break;
+    }
+    const std::string url = publicUrl(m_options, m_port) + "/i/" + added.id + ".png";
+    return json(200, "{\"id\": " + jsonString(added.id) + ", \"url\": " + jsonString(url) + "}\n");
+}
+
+HttpResponse RequestHandler::serveImage(const std::string& id) {
+    const auto file = m_store.imageFile(id);
+    const int fd = file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return errorResponse(404, "no such image");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return errorResponse(500, "could not read the image");
+    }
+    HttpResponse response;
+    response.headers = {{"Content-Type", "image/png"},
+                        {"X-Content-Type-Options", "nosniff"},
+                        // Ids are never reused, so the bytes behind a link never change.
+                        {"Cache-Control", "public, max-age=31536000, immutable"}};
+    response.file = {fd, std::uint64_t(info.st_size)};
+    return response;
+}

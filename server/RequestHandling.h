@@ -1,0 +1,98 @@
+#pragma once
+
+#include "AddressLimiter.h"
+#include "Options.h"
+#include "Store.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What the service answers, apart from the HTTP library that carries it.
+//
+// A caller (the connection layer, a test, a fuzzer) feeds one request in three
+// steps:
+//   1. begin() once its request line and header fields are in, before any of
+//      its body is read; an answer there is final and the body is never read
+//      (with Expect: 100-continue it is never even sent);
+//   2. receive() with each piece of the body, in order, as it arrives, for as
+//      long as it gives no answer; an answer there is final too (a layer that
+//      cannot answer in the middle of a body closes the connection instead);
+//   3. finish() once the body is complete (at once when there is none).
+// The request holds the method, the path as sent (still percent-encoded,
+// without the query), every header field in the order received (repeated
+// names repeated) and the TCP peer's address. Nothing in it has been checked.
+// Every answer carries all its header fields; `closeConnection` says the
+// connection must not be reused (the unread body would be taken for the next
+// request). An image answer names an open file in `file`, which the caller
+// then owns and must close.
+
+struct HttpRequest {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string peerAddress;
+
+    // Names compare without regard to case.
+    std::size_t count(std::string_view name) const;
+    // The `index`th field called `name`; empty when there is none.
+    std::string value(std::string_view name, std::size_t index = 0) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    struct File {
+        int fd = -1;
+        std::uint64_t size = 0;
+    };
+    File file; // when fd >= 0, the body is this file rather than `body`
+    bool closeConnection = false;
+};
+
+// The body read so far of one request; owned by the caller between the steps.
+struct RequestBody {
+    std::string bytes;
+    // Over the limit: the rest is counted and dropped, so that a body that
+    // ends soon after still hears its 413 in finish().
+    bool overLimit = false;
+    std::size_t dropped = 0;
+};
+
+class RequestHandler final {
+public:
+    // Everything passed in must outlive the handler; it is safe to call from
+    // several threads at once.
+    RequestHandler(const ServerOptions& options, Store& store, AddressLimiter& registrations,
+                   AddressLimiter& uploads);
+
+    std::optional<HttpResponse> begin(const HttpRequest& request) const;
+    std::optional<HttpResponse> receive(const HttpRequest& request, RequestBody& body,
+                                        std::string_view piece) const;
+    HttpResponse finish(const HttpRequest& request, RequestBody& body);
+
+    // The start of every link, without a trailing slash; `port` is the one listened on.
+    static std::string publicUrl(const ServerOptions& options, int port);
+    void setPort(int port) { m_port = port; }
+
+private:
+    HttpResponse registerDevice(const HttpRequest& request);
+    HttpResponse upload(const HttpRequest& request, RequestBody& body);
+    HttpResponse serveImage(const std::string& id);
+    // The address that per-address limits count.
+    std::string clientAddress(const HttpRequest& request) const;
+
+    const ServerOptions& m_options;
+    Store& m_store;
+    AddressLimiter& m_registrations;
+    AddressLimiter& m_uploads;
+    int m_port = 0;
+};
+
+// The answers that the connection layer gives on its own, with the same body
+// and header fields as every other answer.
+HttpResponse errorResponse(int status, const std::string& message);

@@ -37,6 +37,7 @@ enum class Script {
     noInterface,   // a portal without the Screenshot interface
     noPortal,      // nobody owns the portal's name
     ownHandlePath, // an older portal: a request path of its own choosing
+    forged,        // another client sends a Response naming the user's file first
 };
 
 // Answers Screenshot as xdg-desktop-portal does: the Request object's path
@@ -47,6 +48,8 @@ public:
     QString folder;
     QImage picture;
     QList<QVariantMap> calls;
+    std::optional<QDBusConnection> impostor;
+    QString usersFile;
 
     QString introspect(const QString&) const override { return {}; }
 
@@ -71,7 +74,16 @@ public:
         response << answerCode() << QVariant::fromValue(results());
         const QDBusMessage reply =
             message.createReply(QVariant::fromValue(QDBusObjectPath(handle)));
-        if (script == Script::ownHandlePath) {
+        if (script == Script::forged) {
+            QDBusMessage forged =
+                QDBusMessage::createSignal(handle, QStringLiteral("org.freedesktop.portal.Request"),
+                                           QStringLiteral("Response"));
+            forged << uint(0)
+                   << QVariant::fromValue(QVariantMap{
+                          {QStringLiteral("uri"), QUrl::fromLocalFile(usersFile).toString()}});
+            impostor->send(forged);
+        }
+        if (script == Script::ownHandlePath || script == Script::forged) {
             connection.send(reply);
             QDBusConnection bus = connection;
             QTimer::singleShot(100ms, [bus, response] { bus.send(response); });
@@ -103,6 +115,7 @@ private:
         switch (script) {
         case Script::picture:
         case Script::ownHandlePath:
+        case Script::forged:
             picture.save(writtenFile());
             return {{QStringLiteral("uri"), QUrl::fromLocalFile(writtenFile()).toString()}};
         case Script::webUri:
@@ -179,6 +192,9 @@ private Q_SLOTS:
         const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         m_portalBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("portal")));
         m_clientBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("client")));
+        m_portal.impostor.emplace(
+            QDBusConnection::connectToBus(address, QStringLiteral("impostor")));
+        m_portal.usersFile = decoyPath();
         QVERIFY(m_portalBus->isConnected() && m_clientBus->isConnected());
         QVERIFY(m_portalBus->registerVirtualObject(desktopPath, &m_portal));
         qDBusRegisterMetaType<QMap<QString, QStringList>>();
@@ -206,6 +222,8 @@ private Q_SLOTS:
         m_clientBus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        m_portal.impostor.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
         m_daemon.terminate();
         m_daemon.waitForFinished();
     }
@@ -257,10 +275,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(decoyPath()));
     }
 
+    // Only the portal's own Response counts: a file another client names is
+    // neither shown nor removed.
     void givesThePictureAndRemovesItsFile_data() {
         QTest::addColumn<Script>("script");
         QTest::newRow("request path from the token") << Script::picture;
         QTest::newRow("request path of the portal's choice") << Script::ownHandlePath;
+        QTest::newRow("a Response from another client first") << Script::forged;
     }
 
     void givesThePictureAndRemovesItsFile() {

@@ -10,6 +10,9 @@
 // again. A pick moves the marker under the pointer and calls `onPick` with the
 // colour there. The marker shows `selectedColor`; there is none before the first
 // pick, and choosing a colour elsewhere only recolours it, it stays put.
+// From the keyboard (Tab reaches it) the arrow keys, Page Up/Down, Home and End
+// move the marker and pick, one undo step a key; assistive technology reads it
+// as a slider named "Color" whose value is the colour's name.
 class ColorStripView final : public QWidget {
     Q_OBJECT
 public:
@@ -22,15 +25,18 @@ public:
 
     // The strip's colour at x, in the strip's own coordinates.
     QColor colorAtX(double x) const;
+    // One pick at x, as a press there would make.
+    void pickAt(double x);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void pickColor(const QMouseEvent* event);
+    void pickColor(double x);
 
     std::function<void()> m_onBegin;
     std::function<void(const QColor&)> m_onPick;

@@ -4,6 +4,7 @@
 #include "editor/EditorView.h"
 #include "shortcuts/KeyCodes.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -40,6 +41,10 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
     switch (*key) {
     case VirtualKey::returnKey:
     case VirtualKey::keypadEnter:
+        // Tabbed onto the toolbar, the user presses the focused control; a
+        // mouse user never gets there, as no click gives it the focus.
+        if (m_toolbar && m_toolbar->isAncestorOf(QApplication::focusWidget()))
+            return false;
         copyLinkAndFinish();
         return true;
     case VirtualKey::deleteKey:

@@ -91,6 +91,7 @@ void EditorView::buildToolbar() {
     };
 
     auto* container = new ToolbarContainer(this);
+    container->setAccessibleName(QStringLiteral("Editor toolbar"));
 
     auto* row1 = new QHBoxLayout;
     row1->setSpacing(2);
@@ -101,6 +102,7 @@ void EditorView::buildToolbar() {
                 if (editor)
                     editor->selectTool(tool);
             });
+        button->setToolChoice();
         m_toolButtons[tool] = button;
         row1->addWidget(button);
     }
@@ -148,6 +150,7 @@ void EditorView::buildToolbar() {
     m_sizeSlider->setRange(1, 16);
     m_sizeSlider->showValue(m_marks.lineWidth);
     m_sizeSlider->setToolTip(QStringLiteral("Size: line width, text and numbers"));
+    m_sizeSlider->setAccessibleName(QStringLiteral("Size"));
     m_sizeSlider->setFixedWidth(sliderWidth);
     m_sizeSlider->setFixedHeight(18);
     m_sizeSlider->handler = [editor](double v) {

@@ -1,7 +1,10 @@
 #include "editor/ToolbarControls.h"
 
 #include <cmath>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -33,6 +36,51 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+// Qt's own description of a checkable button offers only "toggle", which
+// would flip the button without calling its handler; and the current tool is
+// this button's own state, not Qt's checked state. So a tool button reads as a
+// radio button, checked while its tool is the current one, and every button's
+// one action is a click.
+class ClosureButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ClosureButtonAccessible(ClosureButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        return button()->isToolChoice() ? QAccessible::RadioButton : QAccessible::Button;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        if (button()->isToolChoice()) {
+            state.checkable = true;
+            state.checked = button()->isSelectedItem();
+        }
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        const QString own = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && own.isEmpty() ? button()->text() : own;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    ClosureButton* button() const { return static_cast<ClosureButton*>(widget()); }
+};
+
+QAccessibleInterface* closureButtonAccessible(const QString&, QObject* object) {
+    if (auto* button = qobject_cast<ClosureButton*>(object))
+        return new ClosureButtonAccessible(button);
+    return nullptr;
+}
+
 } // namespace
 
 ToolbarContainer::ToolbarContainer(QWidget* parent) : QWidget(parent) {
@@ -71,7 +119,9 @@ void ToolbarContainer::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 ClosureButton::ClosureButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
+    static const bool described = (QAccessible::installFactory(closureButtonAccessible), true);
+    Q_UNUSED(described);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setIconSize(symbolSize);
     connect(this, &QAbstractButton::clicked, this, &ClosureButton::fire);
@@ -87,6 +137,22 @@ void ClosureButton::setSelectedItem(bool selected) {
         return;
     m_selectedItem = selected;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+// QAbstractButton takes Space; Return and Enter press a focused button too, as
+// they do a focused push button, rather than reaching the editor.
+void ClosureButton::keyPressEvent(QKeyEvent* event) {
+    // Keypad Enter comes with the keypad flag.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize ClosureButton::sizeHint() const {
@@ -120,6 +186,8 @@ void ClosureButton::paintEvent(QPaintEvent*) {
         p.setBrush(white(highlight));
         p.drawRoundedRect(QRectF(rect()), buttonRadius, buttonRadius);
     }
+    if (hasFocus())
+        drawFocusRing(p, QRectF(rect()), buttonRadius);
     if (!icon().isNull()) {
         const QRect target(QPoint(0, 0), iconSize());
         icon().paint(&p, QRect(rect().center() - target.center(), iconSize()));
@@ -134,7 +202,7 @@ ClosureSlider::ClosureSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) 
     auto* style = new JumpingSliderStyle;
     style->setParent(this);
     setStyle(style);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setTracking(true); // reports while dragging
     connect(this, &QSlider::valueChanged, this, &ClosureSlider::changed);
@@ -163,6 +231,12 @@ void ClosureSlider::wheelEvent(QWheelEvent* event) {
     QSlider::wheelEvent(event);
 }
 
+void ClosureSlider::keyPressEvent(QKeyEvent* event) {
+    if (onBegin)
+        onBegin();
+    QSlider::keyPressEvent(event);
+}
+
 void ClosureSlider::paintEvent(QPaintEvent*) {
     QStyleOptionSlider option;
     initStyleOption(&option);
@@ -186,6 +260,8 @@ void ClosureSlider::paintEvent(QPaintEvent*) {
     p.drawEllipse(centre + QPointF(0, 0.5), knob / 2 + 0.5, knob / 2 + 0.5);
     p.setBrush(isSliderDown() ? QColor(225, 225, 225) : QColor(Qt::white));
     p.drawEllipse(centre, knob / 2, knob / 2);
+    if (hasFocus())
+        drawFocusRing(p, QRectF(rect()), height() / 2.0);
 }
 
 SymbolView::SymbolView(QIcon icon, QSize size, QWidget* parent)
@@ -203,6 +279,7 @@ ClosureButton* makeToolbarButton(const QIcon& icon, const QString& toolTip,
     auto* button = new ClosureButton;
     button->setIcon(icon);
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip.section(QStringLiteral(" ("), 0, 0));
     button->handler = std::move(handler);
     button->setFixedSize(buttonSize);
     return button;
@@ -222,4 +299,13 @@ QWidget* makeSeparator() {
     palette.setColor(QPalette::Window, white(0.25));
     line->setPalette(palette);
     return line;
+}
+
+void drawFocusRing(QPainter& painter, const QRectF& bounds, double radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(accentColor(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
 }

@@ -6,6 +6,8 @@
 #include <QSlider>
 #include <QWidget>
 
+class QPainter;
+
 // The dark rounded panel that holds the editor's toolbar. It takes every press
 // that lands on it, so a click between two buttons never reaches the editor
 // below (where it would start a new selection), and shows the arrow cursor. It
@@ -25,8 +27,11 @@ protected:
 };
 
 // A flat button that calls `handler` when clicked. `isSelectedItem` marks the
-// button of the current tool: it is drawn on a light rounded highlight. Shows its
-// icon, or its text when it has no icon.
+// button of the current tool: it is drawn on a light rounded highlight, and a
+// tool button (`setToolChoice`) reads to assistive technology as a radio button,
+// checked while it is the current tool; pressed through it, it clicks. Shows
+// its icon, or its text when it has no icon. Tab reaches it, never a click (an
+// open text field keeps the focus); Space, Return and Enter press it.
 class ClosureButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -36,6 +41,9 @@ public:
 
     bool isSelectedItem() const { return m_selectedItem; }
     void setSelectedItem(bool selected);
+    // The button chooses one of the editor's tools.
+    void setToolChoice() { m_toolChoice = true; }
+    bool isToolChoice() const { return m_toolChoice; }
 
     QSize sizeHint() const override;
 
@@ -43,10 +51,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fire();
 
+    bool m_toolChoice = false;
     bool m_selectedItem = false;
     bool m_hovered = false;
 };
@@ -54,7 +64,8 @@ private:
 // A horizontal slider over whole values that calls `handler` with its value
 // whenever the user changes it, and `onBegin` when a press starts a drag (before
 // the value moves), so that one drag can be undone as one step. A click on the
-// track jumps there and keeps dragging. `showValue` sets the value without
+// track jumps there and keeps dragging; from the keyboard (Tab reaches it) each
+// key's step is an undo step of its own. `showValue` sets the value without
 // calling `handler`.
 class ClosureSlider final : public QSlider {
     Q_OBJECT
@@ -70,6 +81,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void changed(int value);
@@ -89,10 +101,14 @@ private:
 };
 
 // A toolbar button of 30 x 28 points with a white icon; the scrolling-capture
-// panel makes its buttons here as well and then gives them a text.
+// panel makes its buttons here as well and then gives them a text. Its
+// accessible name is the tool tip without the keys in brackets ("Save" for
+// "Save (Ctrl+S)"); the whole tool tip stays its description.
 ClosureButton* makeToolbarButton(const QIcon& icon, const QString& toolTip,
                                  std::function<void()> handler);
 // The desktop's accent colour, behind the default choice of a panel.
 QColor accentColor();
 // A thin vertical line between groups of buttons.
 QWidget* makeSeparator();
+// The outline a toolbar control shows while it has the keyboard focus.
+void drawFocusRing(QPainter& painter, const QRectF& bounds, double radius);

@@ -51,6 +51,9 @@ ClosureButton* makeTitledButton(const QString& title, const QString& accessibleN
     button->setText(title);
     button->setFont(uiFont(12, QFont::DemiBold));
     button->setAccessibleName(accessibleName);
+    // The panel never has the keyboard, the page being captured keeps it: Tab
+    // cannot reach these buttons, only the mouse and assistive technology.
+    button->setFocusPolicy(Qt::NoFocus);
     // The toolbar's fixed 30 points would cut the title: as wide as the title
     // needs, never under the minimum, and always the toolbar's height.
     const int titleWidth = button->fontMetrics().horizontalAdvance(title) + 2 * kTitlePadding;

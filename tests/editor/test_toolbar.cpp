@@ -1,10 +1,16 @@
+#include "capture/OverlayWindow.h"
 #include "editor/ColorStrip.h"
 #include "editor/EditorView.h"
+#include "editor/StripColors.h"
 #include "editor/ToolbarControls.h"
+#include "support/FakeEditorOutputs.h"
 #include "support/MouseDriver.h"
 
 #include <algorithm>
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyleOptionSlider>
 #include <QTest>
 
@@ -104,6 +110,58 @@ void dragStrip(QWidget* strip, std::initializer_list<double> through) {
     mouse.release({*std::prev(through.end()), y});
 }
 
+QString accessibleText(QWidget* widget, QAccessible::Text text) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(text) : QStringLiteral("<no interface>");
+}
+
+QAccessible::Role accessibleRole(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->role() : QAccessible::NoRole;
+}
+
+// A full-screen capture as the program shows it: the overlay in front with the
+// keyboard, routing every key to the editor first, and the toolbar up.
+struct Overlay {
+    Overlay()
+        : window(QGuiApplication::primaryScreen(), screenOf(QGuiApplication::primaryScreen()), true,
+                 false, {}, [this] { closed = true; }) {
+        editor()->setOutputs(&outputs);
+        window.present();
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("the overlay never became active");
+    }
+
+    static QImage screenOf(const QScreen* shown) {
+        QImage image(shown->size() * shown->devicePixelRatio(), QImage::Format_RGB32);
+        image.fill(QColor(90, 120, 150));
+        return image;
+    }
+
+    EditorView* editor() const { return window.editor(); }
+    QWidget* toolbar() const { return editor()->toolbar(); }
+    ClosureButton* button(const QString& name) const {
+        for (auto* b : toolbar()->findChildren<ClosureButton*>())
+            if (b->accessibleName() == name)
+                return b;
+        return nullptr;
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+    // Keys as the X server sends them: to the window, not to a widget.
+    void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+    void tabTo(QWidget* target) {
+        for (int i = 0; i < 30 && focused() != target; ++i)
+            type(Qt::Key_Tab);
+        QCOMPARE(focused(), target);
+    }
+
+    FakeEditorOutputs outputs;
+    bool closed = false;
+    OverlayWindow window;
+};
+
 Annotation textMark(QPointF at, double fontSize) {
     Annotation a;
     a.tool = Tool::text;
@@ -136,12 +194,182 @@ private Q_SLOTS:
         for (ClosureButton* b : e.buttons()) {
             QCOMPARE(b->size(), QSize(30, 28));
             QVERIFY(!b->icon().isNull());
-            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            // A click must leave the focus where it is: an open text field.
+            QCOMPARE(b->focusPolicy(), Qt::TabFocus);
         }
         QCOMPARE(e.slider()->toolTip(), QStringLiteral("Size: line width, text and numbers"));
         QCOMPARE(e.strip()->toolTip(), QStringLiteral("Color"));
         QCOMPARE(e.strip()->size(), QSize(180, 16));
         QCOMPARE(e.slider()->width(), 110);
+    }
+
+    // What a screen reader says: the tool's or action's name, not the keys;
+    // the strip and the slider say what they set.
+    void controlsAreNamedForScreenReaders() {
+        Editor e;
+        QStringList names;
+        for (ClosureButton* b : e.buttons()) {
+            names << accessibleText(b, QAccessible::Name);
+            QCOMPARE(accessibleText(b, QAccessible::Description), b->toolTip());
+        }
+        QCOMPARE(names, (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
+                                     "Numbered steps", "Blur", "Scrolling capture of this area",
+                                     "Save", "Copy image", "Copy link", "Cancel", "Undo", "Redo"}));
+        QCOMPARE(accessibleText(e.slider(), QAccessible::Name), QStringLiteral("Size"));
+        QCOMPARE(accessibleRole(e.slider()), QAccessible::Slider);
+        QCOMPARE(accessibleText(e.strip(), QAccessible::Name), QStringLiteral("Color"));
+        QCOMPARE(accessibleRole(e.strip()), QAccessible::Slider);
+    }
+
+    // The tools read as radio buttons, the current one checked; pressed as a
+    // screen reader presses them, they choose their tool.
+    void toolsReadAsRadioButtons() {
+        Editor e;
+        QAccessibleInterface* pen = QAccessible::queryAccessibleInterface(e.button("Pen"));
+        QCOMPARE(pen->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+        pen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        pen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(e.view.marks().tool, Tool::pen);
+        for (int i = 0; i < int(allTools.size()); ++i) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(e.buttons()[i]);
+            QCOMPARE(face->role(), QAccessible::RadioButton);
+            QCOMPARE(bool(face->state().checked), allTools[i] == Tool::pen);
+        }
+        QAccessibleInterface* save =
+            QAccessible::queryAccessibleInterface(e.button("Save (Ctrl+S)"));
+        QCOMPARE(save->role(), QAccessible::Button);
+        QVERIFY(!save->state().checkable);
+    }
+
+    void stripReadsTheColourItChose() {
+        Editor e;
+        dragStrip(e.strip(), {90});
+        QCOMPARE(accessibleText(e.strip(), QAccessible::Value), QStringLiteral("Cyan"));
+        QAccessibleValueInterface* value =
+            QAccessible::queryAccessibleInterface(e.strip())->valueInterface();
+        QVERIFY(value);
+        value->setCurrentValue(178.0); // as a screen reader sets it
+        QCOMPARE(e.view.marks().color, QColor(Qt::black));
+        QCOMPARE(accessibleText(e.strip(), QAccessible::Value), QStringLiteral("Black"));
+    }
+
+    void colourNames_data() {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("left end") << 4.0 << "White";
+        QTest::newRow("first hue") << 13.0 << "Red";
+        QTest::newRow("orange") << 24.0 << "Orange";
+        QTest::newRow("yellow") << 35.0 << "Yellow";
+        QTest::newRow("green") << 65.0 << "Green";
+        QTest::newRow("blue") << 115.0 << "Blue";
+        QTest::newRow("purple") << 137.0 << "Purple";
+        QTest::newRow("last hue") << 167.0 << "Magenta";
+        QTest::newRow("right end") << 176.0 << "Black";
+    }
+    void colourNames() {
+        QFETCH(double, x);
+        QFETCH(QString, name);
+        QCOMPARE(colorName(colorAtX(x, 180)), name);
+    }
+
+    // Tab walks the toolbar in the order it reads, left to right and row by
+    // row, and comes back to the editor; Shift+Tab walks back. (Tab rather
+    // than the arrow keys: they set the strip's and the slider's values, and
+    // Tab is how every other window of the desktop is crossed.)
+    void tabWalksTheToolbar() {
+        Overlay o;
+        QCOMPARE(o.focused(), o.editor());
+        QList<QWidget*> expected;
+        for (const char* name : {"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
+                                 "Numbered steps", "Blur", "Scrolling capture of this area", "Save",
+                                 "Copy image", "Copy link", "Cancel", "Undo", "Redo"})
+            expected << o.button(QString::fromLatin1(name));
+        expected << o.toolbar()->findChild<ColorStripView*>()
+                 << o.toolbar()->findChild<ClosureSlider*>() << o.editor();
+        QList<QWidget*> visited;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            o.type(Qt::Key_Tab);
+            visited << o.focused();
+        }
+        QCOMPARE(visited, expected);
+        o.type(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(o.focused(), o.toolbar()->findChild<ClosureSlider*>());
+    }
+
+    void keysPressTheFocusedButton_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("space") << Qt::Key_Space << Qt::KeyboardModifiers();
+        QTest::newRow("return") << Qt::Key_Return << Qt::KeyboardModifiers();
+        QTest::newRow("keypad enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+    void keysPressTheFocusedButton() {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Overlay o;
+        o.tabTo(o.button(QStringLiteral("Rectangle")));
+        o.type(key, modifiers);
+        QTRY_COMPARE(o.editor()->marks().tool, Tool::rectangle);
+        // Return there is the button's, not the editor's "copy link".
+        QVERIFY(o.outputs.uploadedPngs.isEmpty());
+        QVERIFY(!o.closed);
+    }
+
+    // The editor's own keys still act wherever the focus is, Return as
+    // "copy link" on the editor itself.
+    void editorKeysWorkBesideTheToolbar_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("outcome");
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("Return on the editor") << "" << Qt::Key_Return << none << "link";
+        QTest::newRow("Ctrl+C on a button")
+            << "Rectangle" << Qt::Key_C << Qt::KeyboardModifiers(Qt::ControlModifier) << "image";
+        QTest::newRow("Escape on a button") << "Undo" << Qt::Key_Escape << none << "closed";
+        QTest::newRow("Escape on the slider") << "Size" << Qt::Key_Escape << none << "closed";
+        QTest::newRow("Return on the slider") << "Size" << Qt::Key_Return << none << "";
+    }
+    void editorKeysWorkBesideTheToolbar() {
+        QFETCH(QString, focus);
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, outcome);
+        Overlay o;
+        if (focus == "Size")
+            o.tabTo(o.toolbar()->findChild<ClosureSlider*>());
+        else if (!focus.isEmpty())
+            o.tabTo(o.button(focus));
+        o.type(key, modifiers);
+        QString got;
+        if (!o.outputs.uploadedPngs.isEmpty())
+            got = "link";
+        else if (!o.outputs.clipboardImage.isEmpty())
+            got = "image";
+        else if (o.closed)
+            got = "closed";
+        QCOMPARE(got, outcome);
+    }
+
+    // The strip and the slider take the arrow keys as the mouse's drags,
+    // one undo step a key.
+    void stripAndSliderTakeKeys() {
+        Overlay o;
+        auto* strip = o.toolbar()->findChild<ColorStripView*>();
+        o.tabTo(strip);
+        o.type(Qt::Key_End);
+        QCOMPARE(o.editor()->marks().color, QColor(Qt::black));
+        o.type(Qt::Key_Home);
+        QCOMPARE(o.editor()->marks().color, QColor(Qt::white));
+        o.type(Qt::Key_Right);
+        QCOMPARE(colorName(o.editor()->marks().color), QStringLiteral("Red"));
+        auto* slider = o.toolbar()->findChild<ClosureSlider*>();
+        o.tabTo(slider);
+        const double before = o.editor()->marks().lineWidth;
+        o.type(Qt::Key_Right);
+        o.type(Qt::Key_Right);
+        QCOMPARE(o.editor()->marks().lineWidth, before + 2);
     }
 
     void toolButtonSelectsItsTool_data() {

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Tavik as a screen reader meets it: every control of the offer to move the
+# program, the welcome window, the settings window, the editor with its
+# toolbar and the scrolling capture's panel has a name on the AT-SPI bus, and
+# buttons pressed through AT-SPI do what they say.
+# Usage: accessibility.sh PATH/TO/tavik   (needs DISPLAY, a session D-Bus, a
+# window manager, xdotool, at-spi2-core and python3-pyatspi).
+set -euo pipefail
+
+tavik=$1
+source "$(dirname "$0")/e2e_lib.sh"
+
+launcher=/usr/libexec/at-spi-bus-launcher
+tree=$(dirname "$0")/accessible_tree.py
+[[ -x $launcher ]] || { echo "SKIP: at-spi2-core missing"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi missing"; exit 77; }
+[[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || { echo "SKIP: no session D-Bus"; exit 77; }
+
+# The accessibility bus of this session; Qt joins it without asking whether a
+# screen reader runs.
+"$launcher" --launch-immediately >"$scratch/at-spi.log" 2>&1 &
+pids+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+tree() { /usr/bin/python3 "$tree" "$@"; }
+window_up() { [[ -n $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]]; }
+
+# 1. The first start, from the build folder, offers to move the program and
+#    then shows the welcome window.
+: >"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
+"$tavik" >"$scratch/tavik.log" 2>&1 &
+pids+=($!)
+tree check '^Move Tavik to Applications' 'Move to Applications' 'Not Now' ||
+    fail "the offer to move has unnamed controls"
+tree press '^Move Tavik to Applications' 'Not Now' || fail "the offer's Not Now could not be pressed"
+echo "ok: offer to move"
+tree check '^Welcome to Tavik$' 'Close' 'Take a screenshot' 'Open Tavik when I log in' ||
+    fail "the welcome window has unnamed controls"
+tree press '^Welcome to Tavik$' 'Close' || fail "the welcome window's Close could not be pressed"
+tree gone '^Welcome to Tavik$' ||
+    fail "Close pressed through AT-SPI left the welcome window open"
+echo "ok: welcome window"
+
+# 2. The settings window.
+"$tavik" settings
+wait_for 10 window_up '^Tavik Settings$' || fail "tavik settings showed no settings window"
+tree check '^Tavik Settings$' 'Launch Tavik at login' 'Capture area' 'Service address' ||
+    fail "the settings window has unnamed controls"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Tavik Settings$' | head -1)" \
+    key --clearmodifiers alt+F4
+echo "ok: settings window"
+
+# 3. The editor with its toolbar; a tool chosen through AT-SPI is the
+#    editor's tool, and Cancel pressed the same way closes the editor.
+"$tavik" area
+wait_for 10 overlay_up || fail "tavik area opened no overlay"
+drag_area 200 200 600 400
+tree check '^Tavik$' 'Arrow' 'Line' 'Rectangle' 'Pen' 'Marker' 'Text' 'Numbered steps' 'Blur' \
+    'Scrolling capture of this area' 'Save' 'Copy image' 'Copy link' 'Cancel' 'Undo' 'Redo' \
+    'Color' 'Size' || fail "the editor has unnamed controls"
+checked() { tree states '^Tavik$' "$1" | grep -qx checked; }
+checked Arrow || fail "the first tool is not shown as chosen"
+tree press '^Tavik$' 'Rectangle' || fail "the Rectangle button could not be pressed"
+wait_for 5 checked Rectangle || fail "pressing Rectangle through AT-SPI did not choose the rectangle tool"
+checked Arrow && fail "the arrow tool is still shown as chosen"
+tree press '^Tavik$' 'Cancel' || fail "the Cancel button could not be pressed"
+wait_for 5 overlay_gone || fail "Cancel pressed through AT-SPI left the editor open"
+echo "ok: editor toolbar"
+
+# 4. The scrolling capture's panel.
+"$tavik" scrolling
+wait_for 10 overlay_up || fail "tavik scrolling opened no overlay"
+drag_area 300 300 400 300
+tree check '^Scrolling capture$' 'Copy link' 'Copy image' 'Cancel scrolling capture' ||
+    fail "the scrolling capture's panel has unnamed controls"
+tree press '^Scrolling capture$' 'Cancel scrolling capture' ||
+    fail "the panel's cancel could not be pressed"
+tree gone '^Scrolling capture$' || fail "the panel stayed up after its cancel"
+echo "ok: scrolling capture panel"

@@ -168,7 +168,9 @@ bool UploadService::bind() {
                       &found) != 0)
         return false;
     for (addrinfo* address = found; address && m_listenSocket < 0; address = address->ai_next) {
-        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, 0);
+        // Non-blocking: every service thread waits for it, and only one wins each client.
+        const int fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             continue;
         const int one = 1;

@@ -3,8 +3,8 @@
 #include "annotation/Geometry.h"
 #include "editor/EditorView.h"
 
-#include <QKeyEvent>
 #include <cmath>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -31,10 +31,13 @@ void EditorView::beginTextEditing(const QString& text, const QColor& color, QPoi
     // The field's text must sit where the mark will draw it: anchor + (2, 1).
     field->setTextMargins(0, 0, 0, 0);
     field->setContentsMargins(0, 0, 0, 0);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px 0px; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px 0px; }"));
     // At the top: centred, the line would sit a pixel or two off the stored mark.
     field->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     field->setPlaceholderText(placeholder);
+    // Qt 6.4 does not read the placeholder as the field's name.
+    field->setAccessibleName(placeholder);
     styleField(field, color, fontSize);
     field->setText(text);
     field->setGeometry(QRect(point.toPoint(), QSize(initialFieldWidth, int(fontSize) + 8)));

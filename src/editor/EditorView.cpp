@@ -12,8 +12,8 @@
 namespace {
 // Screens are opaque; a capture with an alpha channel keeps it.
 QImage asPaintableImage(QImage image) {
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32;
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (image.format() != format)
         image.convertTo(format);
     return image;
@@ -36,6 +36,8 @@ EditorView::EditorView(QSizeF size, QImage image, double scale, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
+    setAccessibleName(QStringLiteral("Capture editor"));
+    setAccessibleDescription(editorHintText);
 }
 
 EditorView::~EditorView() {
@@ -57,7 +59,9 @@ QPointF EditorView::clampedPoint(const QMouseEvent* event) const {
     return clampToBounds(event->position(), bounds());
 }
 
-bool EditorView::isSelectionDrag() const { return m_drag != Drag::none; }
+bool EditorView::isSelectionDrag() const {
+    return m_drag != Drag::none;
+}
 
 std::optional<Edges> EditorView::handleEdgesAt(QPointF p) const {
     if (!m_selection || isSelectionDrag())
@@ -88,7 +92,9 @@ void EditorView::mouseReleaseEvent(QMouseEvent* event) {
         release(clampedPoint(event));
 }
 
-void EditorView::leaveEvent(QEvent*) { showCursorAfterDrawing(); }
+void EditorView::leaveEvent(QEvent*) {
+    showCursorAfterDrawing();
+}
 
 void EditorView::press(QPointF p, int clickCount) {
     commitTextEditing();
@@ -147,7 +153,8 @@ void EditorView::markPress(QPointF p, int clickCount) {
 
 void EditorView::drag(QPointF p) {
     if (m_drag == Drag::resizing) {
-        m_selection = resizedSelection(m_selectionAtDragStart, m_resizeEdges, p - m_dragAnchor, bounds());
+        m_selection =
+            resizedSelection(m_selectionAtDragStart, m_resizeEdges, p - m_dragAnchor, bounds());
         positionToolbar();
     } else if (m_drag == Drag::movingSelection) {
         m_selection = movedSelection(m_selectionAtDragStart, p - m_dragAnchor, bounds());
@@ -306,7 +313,9 @@ void EditorView::finish() {
         onFinish();
 }
 
-void EditorView::cancel() { finish(); }
+void EditorView::cancel() {
+    finish();
+}
 
 void EditorView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

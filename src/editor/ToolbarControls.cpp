@@ -75,15 +75,24 @@ private:
     ClosureButton* button() const { return static_cast<ClosureButton*>(widget()); }
 };
 
-QAccessibleInterface* closureButtonAccessible(const QString&, QObject* object) {
+QAccessibleInterface* toolbarAccessible(const QString&, QObject* object) {
     if (auto* button = qobject_cast<ClosureButton*>(object))
         return new ClosureButtonAccessible(button);
+    // Read as a toolbar, not as a plain pane.
+    if (auto* container = qobject_cast<ToolbarContainer*>(object))
+        return new QAccessibleWidget(container, QAccessible::ToolBar);
     return nullptr;
+}
+
+void describeToolbarControls() {
+    static const bool installed = (QAccessible::installFactory(toolbarAccessible), true);
+    Q_UNUSED(installed);
 }
 
 } // namespace
 
 ToolbarContainer::ToolbarContainer(QWidget* parent) : QWidget(parent) {
+    describeToolbarControls();
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     // Moves over the panel are its own; the editor would otherwise reset the cursor.
@@ -119,8 +128,7 @@ void ToolbarContainer::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 ClosureButton::ClosureButton(QWidget* parent) : QAbstractButton(parent) {
-    static const bool described = (QAccessible::installFactory(closureButtonAccessible), true);
-    Q_UNUSED(described);
+    describeToolbarControls();
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setIconSize(symbolSize);

@@ -50,19 +50,25 @@ xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Tavik Set
     key --clearmodifiers alt+F4
 echo "ok: settings window"
 
-# 3. The editor with its toolbar; a tool chosen through AT-SPI is the
-#    editor's tool, and Cancel pressed the same way closes the editor.
+# 3. The editor with its toolbar and its text field; a tool chosen through
+#    AT-SPI is the editor's tool, and Cancel pressed the same way closes the
+#    editor.
 "$tavik" area
 wait_for 10 overlay_up || fail "tavik area opened no overlay"
 drag_area 200 200 600 400
 tree check '^Tavik$' 'Arrow' 'Line' 'Rectangle' 'Pen' 'Marker' 'Text' 'Numbered steps' 'Blur' \
     'Scrolling capture of this area' 'Save' 'Copy image' 'Copy link' 'Cancel' 'Undo' 'Redo' \
     'Color' 'Size' || fail "the editor has unnamed controls"
-checked() { tree states '^Tavik$' "$1" | grep -qx checked; }
+checked() { tree states '^Tavik$' "$1" | grep -x checked >/dev/null; }
 checked Arrow || fail "the first tool is not shown as chosen"
 tree press '^Tavik$' 'Rectangle' || fail "the Rectangle button could not be pressed"
 wait_for 5 checked Rectangle || fail "pressing Rectangle through AT-SPI did not choose the rectangle tool"
 checked Arrow && fail "the arrow tool is still shown as chosen"
+tree press '^Tavik$' 'Text' || fail "the Text button could not be pressed"
+wait_for 5 checked Text || fail "pressing Text through AT-SPI did not choose the text tool"
+xdotool mousemove 500 300 click 1
+tree check '^Tavik$' 'Type…' || fail "the text field has no name"
+xdotool key Escape
 tree press '^Tavik$' 'Cancel' || fail "the Cancel button could not be pressed"
 wait_for 5 overlay_gone || fail "Cancel pressed through AT-SPI left the editor open"
 echo "ok: editor toolbar"

@@ -221,6 +221,16 @@ private Q_SLOTS:
         QCOMPARE(accessibleRole(e.strip()), QAccessible::Slider);
     }
 
+    // The in-place field says what it is for, as its placeholder does.
+    void textFieldIsNamed() {
+        Editor e;
+        e.click(QStringLiteral("Text"));
+        e.mouse.press({400, 300});
+        e.mouse.release({400, 300});
+        QVERIFY(e.view.textField());
+        QCOMPARE(accessibleText(e.view.textField(), QAccessible::Name), QStringLiteral("Type…"));
+    }
+
     // The tools read as radio buttons, the current one checked; pressed as a
     // screen reader presses them, they choose their tool.
     void toolsReadAsRadioButtons() {

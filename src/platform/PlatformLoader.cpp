@@ -5,9 +5,11 @@
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/fake/FakeScrollInjector.h"
+#include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/WaylandHotKeys.h"
 #include "platform/wayland/WaylandScreenCapture.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
@@ -59,7 +61,16 @@ PlatformServices fakeServices() {
             std::make_unique<FakeScrollInjector>()};
 }
 
-// Only the capture goes through the portal so far. The scroll injector is the
+// Hot keys: on sway the compositor's own key bindings, reached through the
+// socket it names in SWAYSOCK; elsewhere none yet.
+std::unique_ptr<HotKeys> waylandHotKeys() {
+    const QString swaySocket = qEnvironmentVariable("SWAYSOCK");
+    if (!swaySocket.isEmpty())
+        return std::make_unique<SwayHotKeys>(swaySocket, QCoreApplication::applicationFilePath());
+    return std::make_unique<WaylandHotKeys>();
+}
+
+// The capture goes through the portal. The scroll injector is the
 // in-memory one, untrusted and unable to begin: a scrolling capture then asks
 // the user to scroll by hand.
 PlatformServices waylandServices() {
@@ -69,7 +80,7 @@ PlatformServices waylandServices() {
     return {PlatformKind::wayland,
             std::make_unique<WaylandScreenCapture>(QDBusConnection::sessionBus(),
                                                    SystemClock::shared()),
-            std::make_unique<WaylandHotKeys>(), std::move(scroll)};
+            waylandHotKeys(), std::move(scroll)};
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// sway's IPC framing (the i3 one): the magic "i3-ipc", the payload's length
+// and the message type as 32-bit integers in the machine's byte order, then
+// the payload. Commands go as RUN_COMMAND and are answered with a message of
+// the same type whose payload is a JSON array, one {success, error} per
+// command.
+namespace sway_ipc {
+
+inline constexpr quint32 runCommand = 0;
+inline constexpr int headerSize = 14;
+
+QByteArray encode(quint32 type, const QByteArray& payload);
+
+struct Message {
+    quint32 type = 0;
+    QByteArray payload;
+};
+
+// The first whole message at the start of `buffer`, removed from it; none
+// while it is incomplete. A buffer that does not start with the magic is
+// not sway's and is `malformed`.
+struct Decoded {
+    std::optional<Message> message;
+    bool malformed = false;
+};
+Decoded takeMessage(QByteArray& buffer);
+
+struct CommandResult {
+    bool success = false;
+    QString error;
+};
+
+// The results of a RUN_COMMAND reply; none when it is not a JSON array of
+// objects.
+std::optional<QList<CommandResult>> commandResults(const QByteArray& payload);
+
+} // namespace sway_ipc

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tavik as a screen reader meets it: every control of the offer to move the
 # program, the welcome window, the settings window, the editor with its
-# toolbar and the scrolling capture's panel has a name on the AT-SPI bus, and
-# buttons pressed through AT-SPI do what they say.
+# toolbar and text field, the scrolling capture's panel and the update dialog
+# has a name on the AT-SPI bus, and buttons pressed through AT-SPI do what
+# they say.
 # Usage: accessibility.sh PATH/TO/tavik   (needs DISPLAY, a session D-Bus, a
 # window manager, xdotool, at-spi2-core and python3-pyatspi).
 set -euo pipefail
@@ -24,6 +25,14 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 tree() { /usr/bin/python3 "$tree" "$@"; }
 window_up() { [[ -n $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]]; }
+
+# A tray host for the tray menu, when there is one.
+if command -v trayer >/dev/null; then
+    trayer --edge top --align right --widthtype pixel --width 96 --height 32 --transparent false \
+        >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 0.5
+fi
 
 # 1. The first start, from the build folder, offers to move the program and
 #    then shows the welcome window.
@@ -83,3 +92,28 @@ tree press '^Scrolling capture$' 'Cancel scrolling capture' ||
     fail "the panel's cancel could not be pressed"
 tree gone '^Scrolling capture$' || fail "the panel stayed up after its cancel"
 echo "ok: scrolling capture panel"
+
+# 5. The answer of an update check from the tray menu: with no release feed
+#    set, a dialog says the checks are off.
+if command -v trayer >/dev/null; then
+    # The icon is the small "Tavik" window that the tray host holds.
+    tray_icon_centre() {
+        xwininfo -root -tree | awk '/"Tavik": \("tavik" "Tavik"\)/ {
+            split($NF, at, "+"); split($(NF - 1), size, "[x+]")
+            if (size[1] < 100) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }
+        }'
+    }
+    wait_for 5 test -n "$(tray_icon_centre)" || fail "the icon never appeared in the tray"
+    read -r icon_x icon_y < <(tray_icon_centre)
+    # Qt 6.4 does not list the tray menu among the program's windows on the
+    # bus: it is opened and chosen from with the keyboard, from the bottom.
+    xdotool mousemove "$icon_x" "$icon_y" click 3
+    sleep 0.5
+    xdotool key Up Up Up Return
+    tree check '^Tavik Updates$' 'OK' || fail "the update dialog has unnamed controls"
+    tree press '^Tavik Updates$' 'OK' || fail "the update dialog's OK could not be pressed"
+    tree gone '^Tavik Updates$' || fail "OK pressed through AT-SPI left the update dialog open"
+    echo "ok: update dialog"
+else
+    echo "skipped: update dialog (no trayer for the tray menu)"
+fi

@@ -61,12 +61,15 @@ def is_showing(node):
         return False
 
 
-def find_window(pattern):
+def showing_windows(pattern):
     for app in tavik_apps():
         for window in children(app):
             if re.search(pattern, window.name or "") and is_showing(window):
-                return window
-    return None
+                yield window
+
+
+def find_window(pattern):
+    return next(showing_windows(pattern), None)
 
 
 def walk(node, path=""):
@@ -86,10 +89,11 @@ def controls(window):
 def window_holding(pattern, names):
     deadline = time.monotonic() + WAIT_SECONDS
     while True:
-        window = find_window(pattern)
-        present = {node.name for node, _ in controls(window)} if window else set()
-        if window is not None and all(n in present for n in names):
-            return window
+        present = set()
+        for window in showing_windows(pattern):
+            present = {node.name for node, _ in controls(window)}
+            if all(n in present for n in names):
+                return window
         if time.monotonic() > deadline:
             missing = [n for n in names if n not in present]
             print(f"FAIL: no showing window /{pattern}/ with {missing}; "

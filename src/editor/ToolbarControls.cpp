@@ -217,6 +217,10 @@ ClosureSlider::ClosureSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) 
 }
 
 void ClosureSlider::changed(int value) {
+    // Outside a drag, each change (a turn of the wheel, a key, a value set by
+    // assistive technology) is one of its own, undone on its own.
+    if (!isSliderDown() && onBegin)
+        onBegin();
     if (handler)
         handler(double(value));
 }
@@ -230,19 +234,6 @@ void ClosureSlider::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && onBegin)
         onBegin();
     QSlider::mousePressEvent(event);
-}
-
-// Each turn of the wheel is a change of its own, undone on its own.
-void ClosureSlider::wheelEvent(QWheelEvent* event) {
-    if (onBegin)
-        onBegin();
-    QSlider::wheelEvent(event);
-}
-
-void ClosureSlider::keyPressEvent(QKeyEvent* event) {
-    if (onBegin)
-        onBegin();
-    QSlider::keyPressEvent(event);
 }
 
 void ClosureSlider::paintEvent(QPaintEvent*) {

@@ -64,9 +64,9 @@ private:
 // A horizontal slider over whole values that calls `handler` with its value
 // whenever the user changes it, and `onBegin` when a press starts a drag (before
 // the value moves), so that one drag can be undone as one step. A click on the
-// track jumps there and keeps dragging; from the keyboard (Tab reaches it) each
-// key's step is an undo step of its own. `showValue` sets the value without
-// calling `handler`.
+// track jumps there and keeps dragging. Outside a drag, every change (wheel,
+// keys once Tab has reached it, assistive technology) is an undo step of its
+// own. `showValue` sets the value without calling `handler`.
 class ClosureSlider final : public QSlider {
     Q_OBJECT
 public:
@@ -80,8 +80,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void changed(int value);

@@ -96,13 +96,6 @@ echo "ok: scrolling capture panel"
 # 5. The answer of an update check from the tray menu: with no release feed
 #    set, a dialog says the checks are off.
 if command -v trayer >/dev/null; then
-    # The icon is the small "Tavik" window that the tray host holds.
-    tray_icon_centre() {
-        xwininfo -root -tree | awk '/"Tavik": \("tavik" "Tavik"\)/ {
-            split($NF, at, "+"); split($(NF - 1), size, "[x+]")
-            if (size[1] < 100) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }
-        }'
-    }
     wait_for 5 test -n "$(tray_icon_centre)" || fail "the icon never appeared in the tray"
     read -r icon_x icon_y < <(tray_icon_centre)
     # Qt 6.4 does not list the tray menu among the program's windows on the

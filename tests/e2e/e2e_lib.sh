@@ -123,3 +123,12 @@ clipboard_is() {
     [[ $got == "${w}x${h} 0" ]] ||
         fail "$name: clipboard ${got% *} with ${got#* } pixels off, expected ${w}x${h} equal to the screen at $where"
 }
+
+# The centre of the tray icon, the small "Tavik" window that a tray host holds
+# ("x y"), or nothing while there is none.
+tray_icon_centre() {
+    xwininfo -root -tree | awk '/"Tavik": \("tavik" "Tavik"\)/ {
+        split($NF, at, "+"); split($(NF - 1), size, "[x+]")
+        if (size[1] < 100) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }
+    }'
+}

@@ -516,6 +516,8 @@ private Q_SLOTS:
         QTest::newRow("slider, two drags") << "slider" << 2;
         QTest::newRow("strip, one drag") << "strip" << 1;
         QTest::newRow("strip, two drags") << "strip" << 2;
+        QTest::newRow("slider, two values from a screen reader") << "slider value" << 2;
+        QTest::newRow("strip, two values from a screen reader") << "strip value" << 2;
     }
     void styleDragsMakeOneSnapshotEach() {
         QFETCH(QString, control);
@@ -532,10 +534,17 @@ private Q_SLOTS:
             QCOMPARE(e.view.annotations()[0].width, 6.0);
             if (drags == 2)
                 dragSlider(e.slider(), {12, 9});
-        } else {
+        } else if (control == "strip") {
             dragStrip(e.strip(), {30, 60, 90});
             if (drags == 2)
                 dragStrip(e.strip(), {170, 175});
+        } else {
+            QWidget* target =
+                control == "slider value" ? static_cast<QWidget*>(e.slider()) : e.strip();
+            QAccessibleValueInterface* value =
+                QAccessible::queryAccessibleInterface(target)->valueInterface();
+            value->setCurrentValue(5);
+            value->setCurrentValue(9);
         }
         QCOMPARE(e.view.marks().history().size(), 1 + drags);
         for (int i = 0; i < drags; ++i)

@@ -163,7 +163,9 @@ int main(int argc, char** argv) {
     XdgAutostartLoginItem loginItem(bundle.executablePath());
     SettingsWindowController settingsWindow(SettingsServices{ShortcutSettings::shared(), loginItem,
                                                              ScreenCapture::shared(),
-                                                             SystemClock::shared(), defaults});
+                                                             SystemClock::shared(), defaults,
+                                                             {}, platform->gnomeShortcuts.get(),
+                                                             platform->hotKeyFailureText});
 
     AppDelegate* tray = nullptr;
     WelcomeWindowController welcome(WelcomeServices{

@@ -5,7 +5,9 @@
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/fake/FakeScrollInjector.h"
+#include "platform/wayland/GioCustomKeybindingStore.h"
 #include "platform/wayland/SwayHotKeys.h"
+#include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/WaylandHotKeys.h"
 #include "platform/wayland/WaylandScreenCapture.h"
 
@@ -77,10 +79,19 @@ PlatformServices waylandServices() {
     auto scroll = std::make_unique<FakeScrollInjector>();
     scroll->trusted = false;
     scroll->canBegin = false;
-    return {PlatformKind::wayland,
-            std::make_unique<WaylandScreenCapture>(QDBusConnection::sessionBus(),
-                                                   SystemClock::shared()),
-            waylandHotKeys(), std::move(scroll)};
+    PlatformServices services{PlatformKind::wayland,
+                              std::make_unique<WaylandScreenCapture>(QDBusConnection::sessionBus(),
+                                                                     SystemClock::shared()),
+                              waylandHotKeys(), std::move(scroll)};
+    const WaylandDesktop desktop = waylandDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                                                  !qEnvironmentVariable("SWAYSOCK").isEmpty());
+    if (desktop == WaylandDesktop::gnome)
+        services.gnomeShortcuts = std::make_unique<GnomeShortcuts>(
+            std::make_unique<GioCustomKeybindingStore>(), QCoreApplication::applicationFilePath());
+    services.hotKeyFailureText = [desktop](HotKeyAction action) {
+        return hotKeyFailureText(desktop, action);
+    };
+    return services;
 }
 
 } // namespace

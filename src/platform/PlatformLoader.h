@@ -3,8 +3,12 @@
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
+#include "platform/wayland/GnomeShortcuts.h"
+#include "shortcuts/HotKeyAction.h"
 
 #include <QString>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -23,6 +27,12 @@ struct PlatformServices {
     std::unique_ptr<ScreenCapture> screenCapture;
     std::unique_ptr<HotKeys> hotKeys;
     std::unique_ptr<ScrollInjector> scrollInjector;
+    // Where the desktop keeps shortcuts of the user's own that Tavik can add
+    // its captures to: GNOME's, in a GNOME Wayland session; else none.
+    std::unique_ptr<GnomeShortcuts> gnomeShortcuts = {};
+    // Why a hot key failed, for the settings; empty for the usual reason
+    // (another program holds the keys).
+    std::function<QString(HotKeyAction)> hotKeyFailureText = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

@@ -64,6 +64,15 @@ SettingsShortcutsSection::SettingsShortcutsSection(ShortcutSettings& settings,
     updateMessage();
 }
 
+void SettingsShortcutsSection::setFailureText(const std::function<QString(HotKeyAction)>& text) {
+    for (HotKeyAction action : allHotKeyActions)
+        row(action).failure->setText(text(action));
+}
+
+void SettingsShortcutsSection::addFooter(QWidget* footer) {
+    static_cast<QFormLayout*>(layout())->addRow(footer);
+}
+
 void SettingsShortcutsSection::updateResetButtons() {
     for (HotKeyAction action : allHotKeyActions)
         row(action).reset->setVisible(m_settings.shortcut(action) != defaultShortcut(action));

@@ -25,6 +25,11 @@ public:
     QLabel* failureCaption(HotKeyAction action) const { return row(action).failure; }
     QLabel* messageCaption() const { return m_message; }
 
+    // Where the usual reason is not the one: says why under each failed row.
+    void setFailureText(const std::function<QString(HotKeyAction)>& text);
+    // A row of the desktop's own below the hint.
+    void addFooter(QWidget* footer);
+
     static inline const QString failureText = QStringLiteral(
         "This shortcut doesn't work \u2014 another app is using it. Click and choose a new one.");
     static inline const QString hintText =

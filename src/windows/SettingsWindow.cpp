@@ -1,5 +1,6 @@
 #include "windows/SettingsWindow.h"
 
+#include "windows/GnomeShortcutsRow.h"
 #include "windows/ScreenRecordingRow.h"
 #include "windows/SettingsGeneralSection.h"
 #include "windows/SettingsShortcutsSection.h"
@@ -18,6 +19,11 @@ SettingsWindow::SettingsWindow(const SettingsServices& services, QWidget* parent
 
     auto* layout = new QVBoxLayout(this);
     m_shortcuts = new SettingsShortcutsSection(services.shortcuts, services.beep, this);
+    if (services.hotKeyFailureText)
+        m_shortcuts->setFailureText(services.hotKeyFailureText);
+    if (services.gnomeShortcuts)
+        m_shortcuts->addFooter(
+            new GnomeShortcutsRow(*services.gnomeShortcuts, services.shortcuts, m_shortcuts));
     layout->addWidget(m_shortcuts);
 
     auto* permissions = new QGroupBox(QStringLiteral("Permissions"), this);

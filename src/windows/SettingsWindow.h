@@ -1,10 +1,13 @@
 #pragma once
 
+#include "shortcuts/HotKeyAction.h"
+
 #include <QWidget>
 
 #include <functional>
 
 class Clock;
+class GnomeShortcuts;
 class LoginItem;
 class QSettings;
 class ScreenCapture;
@@ -24,6 +27,10 @@ struct SettingsServices {
     QSettings& settings;
     // The alert sound of a rejected key; the desktop's by default.
     std::function<void()> beep = {};
+    // In a GNOME Wayland session: its own shortcuts, offered under Tavik's.
+    GnomeShortcuts* gnomeShortcuts = nullptr;
+    // Why a shortcut failed, where it is not another app holding the keys.
+    std::function<QString(HotKeyAction)> hotKeyFailureText = {};
 };
 
 // "Tavik Settings": shortcuts, permission, start at login and uploads, one

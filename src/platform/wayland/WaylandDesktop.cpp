@@ -1,5 +1,7 @@
 #include "platform/wayland/WaylandDesktop.h"
 
+#include "platform/wayland/CaptureCommands.h"
+
 #include <QStringList>
 
 WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet) {
@@ -13,4 +15,19 @@ WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet)
             return WaylandDesktop::gnome;
     }
     return WaylandDesktop::other;
+}
+
+QString hotKeyFailureText(WaylandDesktop desktop, HotKeyAction action) {
+    switch (desktop) {
+    case WaylandDesktop::sway:
+        return QStringLiteral("Sway didn't take this shortcut. Click and choose a new one.");
+    case WaylandDesktop::gnome:
+        return QStringLiteral("GNOME doesn't let apps set global shortcuts. Add them to GNOME's "
+                              "own shortcuts below.");
+    case WaylandDesktop::other:
+        break;
+    }
+    return QStringLiteral("This desktop doesn't let apps set global shortcuts. Bind "
+                          "\u201Ctavik %1\u201D to keys in its keyboard settings.")
+        .arg(captureCommandWord(action));
 }

@@ -2,12 +2,12 @@
 
 #include "platform/HotKeys.h"
 
-// Hot keys in a Wayland session: not taken yet. A Wayland client cannot grab
-// keys for the whole session; that needs the desktop's global shortcuts portal
-// or the compositor's own key bindings, which this back-end does not use yet.
-// Every registration fails, so the settings show each shortcut as not working,
-// and the user can bind `tavik area` and the other commands in the desktop's
-// keyboard settings instead.
+// Hot keys in a Wayland session other than sway's (SwayHotKeys): not taken. A
+// Wayland client cannot grab keys for the whole session; that needs the
+// desktop's global shortcuts portal or its own key bindings. Every
+// registration fails, so the settings show each shortcut as not working, and
+// the user can bind `tavik area` and the other commands in the desktop's
+// keyboard settings instead (on GNOME the settings offer to add them).
 class WaylandHotKeys final : public HotKeys {
     Q_OBJECT
 public:

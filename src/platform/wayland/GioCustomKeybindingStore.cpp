@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 

@@ -27,7 +27,7 @@ QString hotKeyFailureText(WaylandDesktop desktop, HotKeyAction action) {
     case WaylandDesktop::other:
         break;
     }
-    return QStringLiteral("This desktop doesn't let apps set global shortcuts. Bind "
+    return QStringLiteral("Tavik can't set global shortcuts on this desktop yet. Bind "
                           "\u201Ctavik %1\u201D to keys in its keyboard settings.")
         .arg(captureCommandWord(action));
 }

@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Stitcher stitcher;
     QList<KeptFrame> kept;
+    QImage lastKept;
     QImage handedOut;
     QImage handedOutCopy;
     for (int i = 0; i < frames; ++i) {
@@ -107,12 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_CHECK(outcome.shift >= 0 && outcome.shift < height);
             FUZZ_CHECK(outcome.kept == (outcome.shift >= Stitcher::minShift));
-            // A frame that did not change did not move.
-            FUZZ_CHECK(!(outcome.kept && premultiplied == kept.last().image));
+            // A frame that did not change did not move. Compared as offered:
+            // colours under zero alpha differ in the frame, not once premultiplied.
+            FUZZ_CHECK(!(outcome.kept && frame == lastKept));
         }
         if (outcome.kept) {
             FUZZ_CHECK(stitcher.lastPage() == (i == 0 ? 0 : pageBefore + outcome.shift));
             kept.append({premultiplied, stitcher.lastPage()});
+            lastKept = frame;
         }
         FUZZ_CHECK(stitcher.totalHeight() == stitcher.lastPage() + height);
         if (i == composeAfter) {

@@ -3,6 +3,7 @@
 target's layout, from which the fuzzer's mutations start. Run it again after
 changing a layout; the files are committed."""
 
+import base64
 import json
 import random
 import struct
@@ -64,6 +65,9 @@ def stitcher():
     yield "header_steps", header + page
     yield "no_header", bytes([7, 23, 0, 1, 2, 6, 12, 2]) + page[:8 * 4 * 60]
     yield "translucent", bytes([3, 15, 2, 0, 1, 4, 0]) + page[:4 * 4 * 20]
+    # A page that repeats every four rows, with colours under zero alpha: frames
+    # that differ only there are equal once premultiplied, yet not unchanged.
+    yield "hidden_colours", base64.b64decode("xD0AAK3tKasUwkgAAEEAqxTCAANNAAAAAAAA")
 
 
 def png(width, height):

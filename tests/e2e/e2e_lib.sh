@@ -12,7 +12,8 @@ scratch=$(mktemp -d /tmp/tavik-e2e.XXXXXX)
 export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset TAVIK_PLATFORM QT_QPA_PLATFORM
+# Run from inside a Wayland desktop, the program would pick its Wayland back-end.
+unset TAVIK_PLATFORM QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE
 # A user who has been through the first start: no welcome window and no
 # offer to move the program, which runs from the build folder here.
 mkdir -p "$XDG_CONFIG_HOME/Tavik"

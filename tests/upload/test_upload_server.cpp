@@ -81,7 +81,7 @@ public:
         const auto result = client()->Post("/api/upload", headers, png.toStdString(), "image/png");
         if (!result)
             return {};
-        Upload upload{result->status, member(result->body, "id"), member(result->body, "url")};
+        Upload upload{result->status, jsonMember(result->body, "id"), jsonMember(result->body, "url")};
         return upload;
     }
 
@@ -89,15 +89,6 @@ public:
     std::string pathOf(const std::string& url) const { return url.substr(publicUrl().size()); }
 
 private:
-    static std::string member(const std::string& json, const std::string& name) {
-        const std::string opening = "\"" + name + "\": \"";
-        const auto start = json.find(opening);
-        if (start == std::string::npos)
-            return {};
-        const auto valueStart = start + opening.size();
-        return json.substr(valueStart, json.find('"', valueStart) - valueStart);
-    }
-
     std::unique_ptr<UploadService> m_service;
     std::thread m_thread;
     std::string m_certFile;

@@ -160,3 +160,12 @@ std::function<std::string()> repeatedPieces(std::string unit, std::size_t total)
         return piece.substr(0, n);
     };
 }
+
+std::string jsonMember(const std::string& json, const std::string& name) {
+    const std::string opening = "\"" + name + "\": \"";
+    const auto start = json.find(opening);
+    if (start == std::string::npos)
+        return {};
+    const auto valueStart = start + opening.size();
+    return json.substr(valueStart, json.find('"', valueStart) - valueStart);
+}

@@ -41,6 +41,10 @@ private:
 // A plain TCP connection from `from` that never says anything; -1 when it failed.
 int openIdleSocket(const std::string& from, int port);
 
+// The value of the string member `name` of an answer as the service writes it
+// (`"name": "value"`, no escapes); empty when there is none.
+std::string jsonMember(const std::string& json, const std::string& name);
+
 // Gives `total` bytes made of `unit` over and over, in pieces of about 1 MiB,
 // then empty pieces.
 std::function<std::string()> repeatedPieces(std::string unit, std::size_t total);

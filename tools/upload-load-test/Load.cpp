@@ -82,15 +82,6 @@ Sample request(SSL_CTX* context, int port, const std::string& text,
     return sample;
 }
 
-std::string member(const std::string& json, const std::string& name) {
-    const std::string opening = "\"" + name + "\": \"";
-    const auto start = json.find(opening);
-    if (start == std::string::npos)
-        return {};
-    const auto valueStart = start + opening.size();
-    return json.substr(valueStart, json.find('"', valueStart) - valueStart);
-}
-
 // Registers once, then uploads and fetches what it uploaded until `stop`.
 void normalClient(SSL_CTX* context, int port, const LoadSettings& settings,
                   const std::atomic<bool>& stop, std::vector<Sample>& samples) {
@@ -104,7 +95,7 @@ void normalClient(SSL_CTX* context, int port, const LoadSettings& settings,
                                       "POST /api/register HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                       "Content-Length: 0\r\nConnection: close\r\n\r\n",
                                       settings.timeout, &body));
-            key = member(body, "key");
+            key = jsonMember(body, "key");
             continue;
         }
         samples.push_back(request(context, port,
@@ -116,7 +107,7 @@ void normalClient(SSL_CTX* context, int port, const LoadSettings& settings,
                                       "Content-Length: " +
                                       std::to_string(png.size()) + "\r\n\r\n" + png,
                                   settings.timeout, &body));
-        if (const std::string uploaded = member(body, "id"); !uploaded.empty())
+        if (const std::string uploaded = jsonMember(body, "id"); !uploaded.empty())
             id = uploaded;
         if (!id.empty() && !stop)
             samples.push_back(request(context, port,

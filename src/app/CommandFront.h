@@ -26,14 +26,6 @@ std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed, const Q
 std::optional<QString> displayProblem(const QProcessEnvironment& environment);
 
 // A Wayland session: captures go through the desktop's screenshot portal,
-// but no program can take global hot keys or post scroll events there the
-// way X11 allows, and Tavik has no other way yet.
+// and what else works depends on the desktop (WaylandDesktop.h says what the
+// user is told).
 bool isWaylandSession(const QProcessEnvironment& environment);
-
-// What the user is told about that: at start, and in short in the tray menu.
-inline const QString waylandLimitationText =
-    QStringLiteral("Wayland session: Tavik's hot keys and automatic scrolling don't work here "
-                   "yet. Bind \u201Ctavik area\u201D to a key in your desktop's settings, and "
-                   "scroll by hand in a scrolling capture.");
-inline const QString waylandMenuNotice =
-    QStringLiteral("Wayland: no hot keys or automatic scrolling yet");

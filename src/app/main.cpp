@@ -24,6 +24,7 @@
 #include "platform/PlatformLoader.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "platform/SyslogSystemLog.h"
+#include "platform/wayland/WaylandDesktop.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "scroll/ScrollCaptureSession.h"
 #include "shortcuts/ShortcutSettings.h"
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
     }
     ScreenCapture::installShared(platform->screenCapture.get());
     HotKeys::installShared(platform->hotKeys.get());
+    ShortcutSettings::shared().setDesktopBindsKeys(platform->gnomeShortcuts &&
+                                                   platform->gnomeShortcuts->isAvailable());
 
     // The welcome window shows it in its header.
     QApplication::setWindowIcon(pinIcon());
@@ -188,14 +191,18 @@ int main(int argc, char** argv) {
                          SystemClock::shared(), hooks);
     tray = &delegate;
     if (isWaylandSession(environment)) {
-        // Until there is a Wayland back-end, say so rather than hand out black
-        // captures. Queued, so that it shows at once even while the start-up
-        // waits on a modal question; the tray menu exists by then.
-        QTimer::singleShot(0, &delegate, [&delegate] {
-            if (delegate.trayMenu())
-                delegate.trayMenu()->showNotice(waylandMenuNotice, waylandLimitationText);
-            showToast(waylandLimitationText, QGuiApplication::primaryScreen(),
-                      kWaylandNoticeSeconds);
+        // Say what this desktop lacks. Queued, so that it shows at once even
+        // while the start-up waits on a modal question; the tray menu exists
+        // by then. GNOME without its keyboard settings offers no way to add
+        // the shortcuts, so it is told what any other desktop is.
+        GnomeShortcuts* gnome = platform->gnomeShortcuts.get();
+        const WaylandDesktop kind =
+            gnome && !gnome->isAvailable() ? WaylandDesktop::other : waylandDesktop(environment);
+        const WaylandNotice notice = waylandNotice(kind, gnome && gnome->isAdded());
+        QTimer::singleShot(0, &delegate, [&delegate, notice] {
+            if (delegate.trayMenu() && !notice.menuLine.isEmpty())
+                delegate.trayMenu()->showNotice(notice.menuLine, notice.text);
+            showToast(notice.text, QGuiApplication::primaryScreen(), kWaylandNoticeSeconds);
         });
     }
     delegate.didFinishLaunching();

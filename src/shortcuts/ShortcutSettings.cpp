@@ -135,7 +135,7 @@ bool ShortcutSettings::setShortcut(const Shortcut& newShortcut, HotKeyAction act
     }
     const Shortcut old = shortcut(action);
     setShortcutValue(action, newShortcut);
-    if (registerHotKey(action)) {
+    if (registerHotKey(action) || m_desktopBindsKeys) {
         saveStored(newShortcut, action);
         return true;
     }

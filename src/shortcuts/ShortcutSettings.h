@@ -35,6 +35,10 @@ public:
     // message() saying why when it conflicts with another action or the
     // system refuses it (the previous shortcut is then restored).
     bool setShortcut(const Shortcut& shortcut, HotKeyAction action);
+    // Where the desktop runs the keys from its own shortcuts (GNOME on
+    // Wayland), it refuses every registration, and the shortcut is still
+    // the user's choice for those: setShortcut then keeps it either way.
+    void setDesktopBindsKeys(bool binds) { m_desktopBindsKeys = binds; }
     // Back to the factory shortcut; returns the registration result.
     bool reset(HotKeyAction action);
     bool registerHotKey(HotKeyAction action);
@@ -64,4 +68,5 @@ private:
     std::array<Shortcut, 3> m_shortcuts{};
     std::array<bool, 3> m_failed{};
     QString m_message;
+    bool m_desktopBindsKeys = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/wayland/GnomeShortcuts.h"
 #include "shortcuts/ShortcutSettings.h"
+#include "windows/SettingsShortcutsSection.h"
 #include "windows/SettingsStyle.h"
 
 #include <QLabel>
@@ -11,8 +12,8 @@
 using namespace settings_style;
 
 GnomeShortcutsRow::GnomeShortcutsRow(GnomeShortcuts& gnome, ShortcutSettings& settings,
-                                     QWidget* parent)
-    : QWidget(parent), m_gnome(gnome), m_settings(settings) {
+                                     SettingsShortcutsSection* section)
+    : QWidget(section), m_gnome(gnome), m_settings(settings), m_section(section) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_explanation = captionLabel({}, CaptionTone::secondary, this);
@@ -52,4 +53,5 @@ void GnomeShortcutsRow::refresh() {
     m_button->setVisible(available);
     m_button->setText(added ? removeText : addText);
     m_button->setAccessibleName(m_button->text());
+    m_section->setFailuresShown(!added);
 }

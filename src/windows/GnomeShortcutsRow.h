@@ -5,16 +5,20 @@
 class GnomeShortcuts;
 class QLabel;
 class QPushButton;
+class SettingsShortcutsSection;
 class ShortcutSettings;
 
 // Under the shortcuts in a GNOME Wayland session, where no app may take keys
 // for the whole desktop: says so and adds the three captures to GNOME's own
 // keyboard shortcuts, or removes them again. While they are there they follow
-// the shortcuts set above.
+// the shortcuts set above, and the section shows no failures: GNOME runs the
+// keys.
 class GnomeShortcutsRow final : public QWidget {
     Q_OBJECT
 public:
-    GnomeShortcutsRow(GnomeShortcuts& gnome, ShortcutSettings& settings, QWidget* parent = nullptr);
+    // A footer of `section`, which it belongs to.
+    GnomeShortcutsRow(GnomeShortcuts& gnome, ShortcutSettings& settings,
+                      SettingsShortcutsSection* section);
 
     QLabel* explanation() const { return m_explanation; }
     QPushButton* button() const { return m_button; }
@@ -38,6 +42,7 @@ private:
 
     GnomeShortcuts& m_gnome;
     ShortcutSettings& m_settings;
+    SettingsShortcutsSection* m_section = nullptr;
     QLabel* m_explanation = nullptr;
     QPushButton* m_button = nullptr;
 };

@@ -73,6 +73,11 @@ void SettingsShortcutsSection::addFooter(QWidget* footer) {
     static_cast<QFormLayout*>(layout())->addRow(footer);
 }
 
+void SettingsShortcutsSection::setFailuresShown(bool shown) {
+    m_failuresShown = shown;
+    updateFailures();
+}
+
 void SettingsShortcutsSection::updateResetButtons() {
     for (HotKeyAction action : allHotKeyActions)
         row(action).reset->setVisible(m_settings.shortcut(action) != defaultShortcut(action));
@@ -80,7 +85,7 @@ void SettingsShortcutsSection::updateResetButtons() {
 
 void SettingsShortcutsSection::updateFailures() {
     for (HotKeyAction action : allHotKeyActions)
-        row(action).failure->setVisible(m_settings.hasFailed(action));
+        row(action).failure->setVisible(m_failuresShown && m_settings.hasFailed(action));
 }
 
 void SettingsShortcutsSection::updateMessage() {

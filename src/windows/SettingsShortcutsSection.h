@@ -29,6 +29,9 @@ public:
     void setFailureText(const std::function<QString(HotKeyAction)>& text);
     // A row of the desktop's own below the hint.
     void addFooter(QWidget* footer);
+    // Hidden while the desktop runs the keys from its own shortcuts: it
+    // refuses them to Tavik then, and that is no failure.
+    void setFailuresShown(bool shown);
 
     static inline const QString failureText = QStringLiteral(
         "This shortcut doesn't work \u2014 another app is using it. Click and choose a new one.");
@@ -50,4 +53,5 @@ private:
     ShortcutSettings& m_settings;
     std::array<Row, 3> m_rows{};
     QLabel* m_message = nullptr;
+    bool m_failuresShown = true;
 };

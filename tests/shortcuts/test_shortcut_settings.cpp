@@ -193,6 +193,20 @@ private Q_SLOTS:
         QCOMPARE(log->lines, QStringList{"Tavik: failed to register hotkey Ctrl+A, status 10"});
     }
 
+    void whereTheDesktopBindsTheKeysARefusedShortcutIsKept() {
+        auto store = makeStore();
+        store->setDesktopBindsKeys(true);
+        store->registerAll();
+        hotKeys->refuse(0, CarbonModifier::command, -100);
+        QVERIFY(store->setShortcut({0, CarbonModifier::command}, HotKeyAction::captureArea));
+        QVERIFY(store->message().isEmpty());
+        QCOMPARE(store->shortcut(HotKeyAction::captureArea),
+                 (Shortcut{0, CarbonModifier::command}));
+        QVERIFY(store->hasFailed(HotKeyAction::captureArea));
+        QCOMPARE(storedOnDisk(HotKeyAction::captureArea),
+                 QVariant(entry(0, CarbonModifier::command)));
+    }
+
     void aRefusalAtStartMarksTheActionFailed() {
         hotKeys->refuse(18, cmdShift, 10);
         auto store = makeStore();

@@ -7,6 +7,7 @@
 #include "windows/GnomeShortcutsRow.h"
 #include "windows/SettingsShortcutsSection.h"
 #include "windows/SettingsWindowController.h"
+#include "windows/ShortcutRecorder.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -44,6 +45,7 @@ QString accessibleName(QWidget* widget) {
 const QString userPath =
     QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
 const QString areaPath = gnome_keybindings::entryPath(HotKeyAction::captureArea);
+const quint32 ctrlAlt = CarbonModifier::command | CarbonModifier::option;
 
 } // namespace
 
@@ -60,12 +62,23 @@ private:
     GnomeShortcutsRow* row() const { return controller->window()->findChild<GnomeShortcutsRow*>(); }
 
     void showWindow(WaylandDesktop desktop) {
+        // As start-up does where GNOME runs the keys.
+        app->shortcuts.setDesktopBindsKeys(desktop == WaylandDesktop::gnome &&
+                                           gnomeState.available);
         controller = std::make_unique<SettingsWindowController>(SettingsServices{
             app->shortcuts, loginItem, app->capture, app->clock, app->settings, [] {},
             desktop == WaylandDesktop::gnome ? gnome.get() : nullptr,
             [desktop](HotKeyAction action) { return hotKeyFailureText(desktop, action); }});
         controller->show();
         QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+    }
+
+    // GNOME refuses every key to Tavik, the new ones too.
+    void recordCtrlAltA() {
+        app->hotKeys.refuse(VirtualKey::a, ctrlAlt, -100);
+        ShortcutRecorder* area = shortcuts()->recorder(HotKeyAction::captureArea);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
     }
 
 private Q_SLOTS:
@@ -128,6 +141,48 @@ private Q_SLOTS:
         QCOMPARE(gnomeState.entries.value(areaPath).binding, QStringLiteral("<Control><Shift>a"));
         app->shortcuts.reset(HotKeyAction::captureArea);
         QCOMPARE(gnomeState.entries.value(areaPath).binding, QStringLiteral("<Control><Shift>2"));
+    }
+
+    void gnomeKeepsARecordedShortcutBeforeItsAdded() {
+        showWindow(WaylandDesktop::gnome);
+        recordCtrlAltA();
+        QCOMPARE(shortcuts()->recorder(HotKeyAction::captureArea)->text(),
+                 QStringLiteral("Ctrl+Alt+A"));
+        QVERIFY(!shortcuts()->messageCaption()->isVisible());
+        QVERIFY(shortcuts()->failureCaption(HotKeyAction::captureArea)->isVisible());
+        // Stored: the next start reads it.
+        ShortcutSettings reread(app->settings, app->center);
+        QCOMPARE(reread.shortcut(HotKeyAction::captureArea), (Shortcut{VirtualKey::a, ctrlAlt}));
+
+        QTest::mouseClick(row()->button(), Qt::LeftButton);
+        QCOMPARE(gnomeState.entries.value(areaPath).binding, QStringLiteral("<Control><Alt>a"));
+    }
+
+    void gnomeWritesARecordedShortcutIntoItsEntries() {
+        showWindow(WaylandDesktop::gnome);
+        QTest::mouseClick(row()->button(), Qt::LeftButton);
+        for (HotKeyAction action : allHotKeyActions)
+            QVERIFY(!shortcuts()->failureCaption(action)->isVisible());
+        recordCtrlAltA();
+        QCOMPARE(shortcuts()->recorder(HotKeyAction::captureArea)->text(),
+                 QStringLiteral("Ctrl+Alt+A"));
+        QVERIFY(!shortcuts()->messageCaption()->isVisible());
+        QVERIFY(!shortcuts()->failureCaption(HotKeyAction::captureArea)->isVisible());
+        QCOMPARE(gnomeState.entries.value(areaPath).binding, QStringLiteral("<Control><Alt>a"));
+
+        // Removed again, Tavik has no keys of its own here.
+        QTest::mouseClick(row()->button(), Qt::LeftButton);
+        QVERIFY(shortcuts()->failureCaption(HotKeyAction::captureArea)->isVisible());
+    }
+
+    void gnomeStillRefusesAShortcutOfAnotherCapture() {
+        showWindow(WaylandDesktop::gnome);
+        ShortcutRecorder* area = shortcuts()->recorder(HotKeyAction::captureArea);
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(area, Qt::Key_6, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
+        QCOMPARE(shortcuts()->messageCaption()->text(),
+                 QStringLiteral("Ctrl+Shift+6 is already used for \u201CScrolling capture\u201D."));
     }
 
     void gnomeWithoutItsSettingsSaysSo() {

@@ -2,6 +2,7 @@
 
 #include "platform/wayland/CaptureCommands.h"
 
+#include <QProcessEnvironment>
 #include <QStringList>
 
 WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet) {
@@ -17,6 +18,11 @@ WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet)
     return WaylandDesktop::other;
 }
 
+WaylandDesktop waylandDesktop(const QProcessEnvironment& environment) {
+    return waylandDesktop(environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")),
+                          !environment.value(QStringLiteral("SWAYSOCK")).isEmpty());
+}
+
 QString hotKeyFailureText(WaylandDesktop desktop, HotKeyAction action) {
     switch (desktop) {
     case WaylandDesktop::sway:
@@ -30,4 +36,27 @@ QString hotKeyFailureText(WaylandDesktop desktop, HotKeyAction action) {
     return QStringLiteral("Tavik can't set global shortcuts on this desktop yet. Bind "
                           "\u201Ctavik %1\u201D to keys in its keyboard settings.")
         .arg(captureCommandWord(action));
+}
+
+WaylandNotice waylandNotice(WaylandDesktop desktop, bool gnomeShortcutsAdded) {
+    // No Wayland desktop lets a program post scroll events to another yet.
+    const QString noAutoScroll =
+        QStringLiteral("Wayland session: automatic scrolling doesn't work here yet. Scroll by "
+                       "hand in a scrolling capture.");
+    switch (desktop) {
+    case WaylandDesktop::sway:
+        return {noAutoScroll, {}};
+    case WaylandDesktop::gnome:
+        if (gnomeShortcutsAdded)
+            return {noAutoScroll, {}};
+        return {noAutoScroll + QStringLiteral(" For hot keys, click \u201CAdd to GNOME "
+                                              "Shortcuts\u201D in Settings."),
+                QStringLiteral("Wayland: for hot keys, add them to GNOME Shortcuts in Settings")};
+    case WaylandDesktop::other:
+        break;
+    }
+    return {QStringLiteral("Wayland session: Tavik's hot keys and automatic scrolling don't work "
+                           "here yet. Bind \u201Ctavik area\u201D to a key in your desktop's "
+                           "settings, and scroll by hand in a scrolling capture."),
+            QStringLiteral("Wayland: no hot keys or automatic scrolling yet")};
 }

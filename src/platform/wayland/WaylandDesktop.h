@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QProcessEnvironment;
+
 // The Wayland desktops whose own key bindings Tavik knows how to use.
 enum class WaylandDesktop { gnome, sway, other };
 
@@ -11,6 +13,17 @@ enum class WaylandDesktop { gnome, sway, other };
 // list such as "ubuntu:GNOME", compared without case) and whether SWAYSOCK
 // is set: sway sets it for every program it starts, so it wins.
 WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet);
+WaylandDesktop waylandDesktop(const QProcessEnvironment& environment);
 
 // What the settings say under a shortcut the desktop did not take.
 QString hotKeyFailureText(WaylandDesktop desktop, HotKeyAction action);
+
+// What the user is told at start about what does not work in this session,
+// and the line the tray menu keeps while something the user can act on is
+// missing (empty otherwise: a scrolling capture itself says to scroll by
+// hand, so that alone needs no standing line).
+struct WaylandNotice {
+    QString text;
+    QString menuLine;
+};
+WaylandNotice waylandNotice(WaylandDesktop desktop, bool gnomeShortcutsAdded);

@@ -1,0 +1,70 @@
+#include "platform/wayland/WaylandDesktop.h"
+#include "windows/GnomeShortcutsRow.h"
+
+#include <QProcessEnvironment>
+#include <QTest>
+
+Q_DECLARE_METATYPE(WaylandDesktop)
+
+class TestWaylandNotice final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void toldWhatThisDesktopLacks_data() {
+        QTest::addColumn<WaylandDesktop>("desktop");
+        QTest::addColumn<bool>("gnomeShortcutsAdded");
+        QTest::addColumn<bool>("hotKeysMissing");
+        QTest::addColumn<bool>("pointsToGnomeShortcuts");
+
+        QTest::newRow("sway") << WaylandDesktop::sway << false << false << false;
+        QTest::newRow("GNOME, not added") << WaylandDesktop::gnome << false << false << true;
+        QTest::newRow("GNOME, added") << WaylandDesktop::gnome << true << false << false;
+        QTest::newRow("other") << WaylandDesktop::other << false << true << false;
+    }
+    void toldWhatThisDesktopLacks() {
+        QFETCH(WaylandDesktop, desktop);
+        QFETCH(bool, gnomeShortcutsAdded);
+        QFETCH(bool, hotKeysMissing);
+        QFETCH(bool, pointsToGnomeShortcuts);
+
+        const WaylandNotice notice = waylandNotice(desktop, gnomeShortcutsAdded);
+        // No desktop scrolls for Tavik yet.
+        QVERIFY(notice.text.contains(QStringLiteral("automatic scrolling")));
+        QVERIFY(notice.text.contains(QStringLiteral("scroll by hand"), Qt::CaseInsensitive));
+        QCOMPARE(notice.text.contains(QStringLiteral("hot keys")),
+                 hotKeysMissing || pointsToGnomeShortcuts);
+        QCOMPARE(notice.text.contains(QStringLiteral("\u201Ctavik area\u201D")), hotKeysMissing);
+        // The button as Settings labels it, so the user can find it.
+        QCOMPARE(notice.text.contains(
+                     QStringLiteral("\u201C%1\u201D in Settings").arg(GnomeShortcutsRow::addText)),
+                 pointsToGnomeShortcuts);
+        // A standing line only for what the user can act on.
+        QCOMPARE(!notice.menuLine.isEmpty(), hotKeysMissing || pointsToGnomeShortcuts);
+        QVERIFY(notice.menuLine.size() <= 64);
+    }
+
+    void desktopFromTheEnvironment_data() {
+        QTest::addColumn<QString>("currentDesktop");
+        QTest::addColumn<QString>("swaySocket");
+        QTest::addColumn<WaylandDesktop>("expected");
+
+        QTest::newRow("GNOME") << "ubuntu:GNOME" << QString() << WaylandDesktop::gnome;
+        QTest::newRow("sway socket") << ""
+                                     << "/run/user/1000/sway-ipc.sock" << WaylandDesktop::sway;
+        // Set but empty, as a shell leaves it after `SWAYSOCK=`: no socket.
+        QTest::newRow("empty sway socket") << "KDE"
+                                           << "" << WaylandDesktop::other;
+    }
+    void desktopFromTheEnvironment() {
+        QFETCH(QString, currentDesktop);
+        QFETCH(QString, swaySocket);
+        QFETCH(WaylandDesktop, expected);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), currentDesktop);
+        if (!swaySocket.isNull())
+            environment.insert(QStringLiteral("SWAYSOCK"), swaySocket);
+        QCOMPARE(waylandDesktop(environment), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWaylandNotice)
+#include "test_wayland_notice.moc"

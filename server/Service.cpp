@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -102,10 +103,9 @@ MHD_Result queue(MHD_Connection* connection, Exchange& exchange, HttpResponse an
     return queued;
 }
 
-MHD_Result onRequest(void* service, MHD_Connection* connection, const char* url, const char* method,
-                     const char*, const char* data, std::size_t* size, void** state) {
-    RequestHandler& handler = static_cast<UploadService*>(service)->handler();
-    auto* exchange = static_cast<Exchange*>(*state);
+MHD_Result handleRequest(RequestHandler& handler, MHD_Connection* connection, const char* url,
+                         const char* method, const char* data, std::size_t* size, void** state) {
+    auto* exchange  = static_cast<Exchange*>(*state);
     if (!exchange) {
         exchange = new Exchange;
         *state = exchange;
@@ -132,13 +132,40 @@ MHD_Result onRequest(void* service, MHD_Connection* connection, const char* url,
     return queue(connection, *exchange, handler.finish(exchange->request, exchange->body));
 }
 
-void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+// An exception must not unwind through the library's C frames: that ends the
+// whole process. The store throws when SQLite fails (busy past its time-out,
+// a full disk), and any allocation may.
+MHD_Result onRequest(void* service, MHD_Connection* connection, const char* url, const char* method,
+                     const char*, const char* data, std::size_t* size, void** state) noexcept {
+    try {
+        return handleRequest(static_cast<UploadService*>(service)->handler(), connection, url,
+                             method, data, size, state);
+    } catch (const std::exception& error) {
+        // The message names no key: the store's texts are SQLite's and its own.
+        std::fprintf(stderr, "tavik-upload-server: %s %s failed: %s\n", method, url, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "tavik-upload-server: %s %s failed\n", method, url);
+    }
+    try {
+        auto* exchange = static_cast<Exchange*>(*state);
+        if (!exchange || exchange->answered)
+            return MHD_NO;
+        // Whatever of the body is left unread must not be taken for a request.
+        HttpResponse failed = errorResponse(500, "internal error");
+        failed.closeConnection = true;
+        return queue(connection, *exchange, std::move(failed));
+    } catch (...) {
+        return MHD_NO;
+    }
+}
+
+void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) noexcept {
     delete static_cast<Exchange*>(*state);
     *state = nullptr;
 }
 
 // The path as sent: ids never contain '%', so an encoded one is simply unknown.
-std::size_t keepEncoded(void*, MHD_Connection*, char* text) {
+std::size_t keepEncoded(void*, MHD_Connection*, char* text) noexcept {
     return std::strlen(text);
 }
 

@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -603,6 +605,28 @@ private Q_SLOTS:
         QCOMPARE(service.upload(second, m_png, {40, 30}).status, 200);
         QCOMPARE(service.upload(second, m_png, {40, 30}).status, 429);
         QCOMPARE(service.upload(first, m_png, {40, 30}).status, 429);
+    }
+
+    void storeFailureAnswers500AndServesOn() {
+        QTemporaryDir data;
+        RunningService service(m_certificate, data.path());
+        QVERIFY(service.isRunning());
+        // Another writer holds the database past the store's busy time-out.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open((data.path() + "/tavik-upload.sqlite3").toUtf8().constData(), &other),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto client = service.client();
+        client->set_read_timeout(std::chrono::seconds(30));
+
+        const auto result = client->Post("/api/register", std::string(), "");
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY(result);
+        QCOMPARE(result->status, 500);
+        QCOMPARE(result->get_header_value("Content-Type"), std::string("application/json"));
+        QVERIFY(!service.registerDevice().empty());
     }
 
     void trustedProxyNamesTheClientAddress() {

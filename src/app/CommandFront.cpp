@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -65,14 +64,9 @@ int runCaptureForCaller(const CommandLine& request, const QString& serverName) {
             return 1;
         }
     }
-    if (!outcome && startTrayProgram()) {
-        // The new copy takes a moment before it listens.
-        for (int waited = 0; !outcome && waited < kTrayStartMs; waited += 100) {
-            QThread::msleep(100);
-            outcome = SingleInstance::waitForRunningCopy(serverName, request, writeToStandardOutput,
-                                                         1000);
-        }
-    }
+    if (!outcome && startTrayProgram())
+        outcome = SingleInstance::waitForStartingCopy(serverName, request, writeToStandardOutput,
+                                                      kTrayStartMs);
     if (!outcome) {
         std::fputs("tavik: the program in the tray did not start\n", stderr);
         return 1;

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -7,6 +8,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
@@ -135,22 +137,27 @@ namespace {
 // The client side of one request: connected, line written.
 class RequestClient {
 public:
-    bool send(const QString& serverName, const QByteArray& line, int timeoutMs) {
+    // False only when no connection could be made. Once connected the line
+    // may have reached the copy even when writing it fails, so it is never
+    // sent a second time.
+    bool send(const QString& serverName, const QByteArray& line, QDeadlineTimer deadline) {
         if (line.isEmpty() || serverName.isEmpty())
             return false;
         m_socket.connectToServer(serverName);
-        if (!m_socket.waitForConnected(timeoutMs))
+        if (!m_socket.waitForConnected(int(deadline.remainingTime())))
             return false;
         m_socket.write(line);
-        return m_socket.waitForBytesWritten(timeoutMs);
+        m_socket.waitForBytesWritten(int(deadline.remainingTime()));
+        return true;
     }
 
     // The next line of at most `limit` bytes; nothing when the copy closes
-    // first (or `timeoutMs` passes; -1 waits as long as the copy runs).
-    std::optional<QByteArray> readLine(int timeoutMs, qsizetype limit = kLongestAnswerLine) {
+    // first or `deadline` passes.
+    std::optional<QByteArray> readLine(QDeadlineTimer deadline,
+                                       qsizetype limit = kLongestAnswerLine) {
         qsizetype end = -1;
         while ((end = m_buffer.indexOf('\n')) < 0) {
-            if (m_buffer.size() > limit || !more(timeoutMs))
+            if (m_buffer.size() > limit || !more(int(deadline.remainingTime())))
                 return std::nullopt;
         }
         const QByteArray line = m_buffer.left(end + 1);
@@ -162,7 +169,7 @@ public:
     std::optional<CaptureOutcome>
     stream(qint64 size, const std::function<std::optional<QString>(QByteArrayView)>& write) {
         while (size > 0) {
-            if (m_buffer.isEmpty() && !more(-1))
+            if (m_buffer.isEmpty() && !more(kForever))
                 return badAnswer("the image arrived incomplete: the program in the tray ended");
             const QByteArray chunk =
                 m_buffer.left(qsizetype(std::min<qint64>(size, m_buffer.size())));
@@ -175,6 +182,8 @@ public:
     }
 
 private:
+    static constexpr int kForever = -1;
+
     bool more(int timeoutMs) {
         const bool ready = m_socket.waitForReadyRead(timeoutMs);
         const QByteArray data = m_socket.readAll();
@@ -190,25 +199,29 @@ private:
 
 bool SingleInstance::sendToRunningCopy(const QString& serverName, const CommandLine& request,
                                        int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
     RequestClient client;
-    if (!client.send(serverName, encodeRequest(request), timeoutMs))
+    if (!client.send(serverName, encodeRequest(request), deadline))
         return false;
-    const std::optional<QByteArray> answer = client.readLine(timeoutMs);
+    const std::optional<QByteArray> answer = client.readLine(deadline);
     return answer && *answer == "ok\n";
 }
 
-std::optional<CaptureOutcome> SingleInstance::waitForRunningCopy(
-    const QString& serverName, const CommandLine& request,
-    const std::function<std::optional<QString>(QByteArrayView)>& write, int timeoutMs) {
-    RequestClient client;
-    if (!request.waitsForOutcome() || !client.send(serverName, encodeRequest(request), timeoutMs))
-        return std::nullopt;
-    const std::optional<QByteArray> taken = client.readLine(timeoutMs);
-    if (!taken || *taken != "ok\n")
-        return std::nullopt;
+namespace {
+
+// What a caller that has written its line hears; the line is never sent again,
+// since a copy still starting carries out every line queued for it.
+std::optional<CaptureOutcome>
+awaitOutcome(RequestClient& client, QDeadlineTimer deadline,
+             const std::function<std::optional<QString>(QByteArrayView)>& write) {
+    const std::optional<QByteArray> taken = client.readLine(deadline);
+    if (!taken)
+        return badAnswer("the program in the tray did not take the request");
+    if (*taken != "ok\n")
+        return badAnswer("the program in the tray refused the request");
     // The user may take minutes in the editor: no time limit, only the end
     // of the connection when the copy in the tray ends.
-    const std::optional<QByteArray> answer = client.readLine(-1);
+    const std::optional<QByteArray> answer = client.readLine(QDeadlineTimer::Forever);
     if (!answer)
         return badAnswer("the program in the tray ended before the capture did");
     if (answer->startsWith("failed "))
@@ -219,6 +232,35 @@ std::optional<CaptureOutcome> SingleInstance::waitForRunningCopy(
     if (!ok || size < 0)
         return badAnswer("the program in the tray answered something unknown");
     return client.stream(size, write);
+}
+
+} // namespace
+
+std::optional<CaptureOutcome> SingleInstance::waitForRunningCopy(
+    const QString& serverName, const CommandLine& request,
+    const std::function<std::optional<QString>(QByteArrayView)>& write, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    RequestClient client;
+    if (!request.waitsForOutcome() || !client.send(serverName, encodeRequest(request), deadline))
+        return std::nullopt;
+    return awaitOutcome(client, deadline, write);
+}
+
+std::optional<CaptureOutcome> SingleInstance::waitForStartingCopy(
+    const QString& serverName, const CommandLine& request,
+    const std::function<std::optional<QString>(QByteArrayView)>& write, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!request.waitsForOutcome())
+        return std::nullopt;
+    RequestClient client;
+    // The socket appears when the new copy listens, which may be well before
+    // its event loop answers.
+    while (!client.send(serverName, encodeRequest(request), deadline)) {
+        if (deadline.hasExpired())
+            return std::nullopt;
+        QThread::msleep(100);
+    }
+    return awaitOutcome(client, deadline, write);
 }
 
 bool SingleInstance::listen() {

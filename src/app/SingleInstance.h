@@ -65,12 +65,21 @@ public:
     // Hands a request whose caller waits (`waitsForOutcome`) to the running
     // copy and waits as long as the capture takes, passing what comes for
     // standard output to `write` as it arrives (`write` returns why it could
-    // not write, or nothing). Nothing when no copy took the request within
-    // `timeoutMs`; a failure when the copy ends before the capture does.
+    // not write, or nothing). Nothing when no copy could be reached within
+    // `timeoutMs`; a failure when the copy reached does not take the request
+    // within the rest of that time, or ends before the capture does.
     static std::optional<CaptureOutcome>
     waitForRunningCopy(const QString& serverName, const CommandLine& request,
                        const std::function<std::optional<QString>(QByteArrayView)>& write,
                        int timeoutMs = 5000);
+
+    // The same for a copy just started: tries to reach it until `timeoutMs`
+    // has passed, and once the request is handed over waits only for the
+    // answer, never handing it over again.
+    static std::optional<CaptureOutcome>
+    waitForStartingCopy(const QString& serverName, const CommandLine& request,
+                        const std::function<std::optional<QString>(QByteArrayView)>& write,
+                        int timeoutMs);
 
     // Becomes the running copy. False when another copy runs or is starting;
     // what a copy that died left behind is taken over. A client gets 2 s to

@@ -45,19 +45,20 @@ struct WaitingCaller {
     std::optional<CaptureOutcome> outcome;
     QByteArray out;
     qsizetype refuseAfter = -1;
+    // Waits for a copy just started rather than one already running.
+    bool copyStarting = false;
 
     void run(const QString& name, const CommandLine& request,
              const std::function<void()>& meanwhile) {
         QThread* thread = QThread::create([&] {
-            outcome = SingleInstance::waitForRunningCopy(
-                name, request,
-                [&](QByteArrayView bytes) -> std::optional<QString> {
-                    if (refuseAfter >= 0 && out.size() >= refuseAfter)
-                        return QStringLiteral("cannot write to standard output: Broken pipe");
-                    out += bytes.toByteArray();
-                    return std::nullopt;
-                },
-                3000);
+            const auto write = [&](QByteArrayView bytes) -> std::optional<QString> {
+                if (refuseAfter >= 0 && out.size() >= refuseAfter)
+                    return QStringLiteral("cannot write to standard output: Broken pipe");
+                out += bytes.toByteArray();
+                return std::nullopt;
+            };
+            outcome = copyStarting ? SingleInstance::waitForStartingCopy(name, request, write, 5000)
+                                   : SingleInstance::waitForRunningCopy(name, request, write, 3000);
         });
         thread->start();
         meanwhile();
@@ -257,6 +258,49 @@ private Q_SLOTS:
         QVERIFY(caller.outcome);
         QVERIFY2(caller.outcome->ok, qPrintable(caller.outcome->failure));
         QVERIFY(caller.out == image);
+    }
+
+    // A copy just started listens before its event loop runs: the caller's
+    // line waits in the queue, and it is carried out once, however long the
+    // start-up takes.
+    void aCopyStillStartingCarriesTheRequestOutOnce() {
+        SingleInstance running(name());
+        QList<CaptureReply> replies;
+        connect(&running, &SingleInstance::requestReceived, this,
+                [&](const CommandLine&, const CaptureReply& r) { replies << r; });
+        WaitingCaller caller;
+        caller.copyStarting = true;
+        caller.run(name(), toStandardOutput(), [&] {
+            QThread::msleep(300); // not listening yet
+            QVERIFY(running.listen());
+            QThread::msleep(2500); // listening, its loop not running yet
+            QTRY_VERIFY(!replies.isEmpty());
+            replies.first().deliver("png");
+            QTest::qWait(300);
+        });
+        QVERIFY(caller.outcome);
+        QVERIFY2(caller.outcome->ok, qPrintable(caller.outcome->failure));
+        QCOMPARE(caller.out, QByteArray("png"));
+        QCOMPARE(replies.size(), 1);
+    }
+
+    // A copy that takes no request in time is not handed it a second time:
+    // the caller hears that it was not taken.
+    void aCopyThatDoesNotAnswerIsToldOnce() {
+        SingleInstance running(name());
+        QVERIFY(running.listen());
+        int received = 0;
+        connect(&running, &SingleInstance::requestReceived, this,
+                [&](const CommandLine&, const CaptureReply&) { ++received; });
+        WaitingCaller caller;
+        caller.copyStarting = true;
+        caller.run(name(), toStandardOutput(), [&] { QThread::msleep(5500); });
+        QVERIFY(caller.outcome);
+        QVERIFY(!caller.outcome->ok);
+        QCOMPARE(caller.outcome->failure,
+                 QStringLiteral("the program in the tray did not take the request"));
+        QTest::qWait(200);
+        QCOMPARE(received, 1);
     }
 
     // Every way a capture can end without an image reaches the caller as one

@@ -42,6 +42,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,13 @@ int main(int argc, char** argv) {
                           [] { QCoreApplication::quit(); });
     RunningAppBundle bundle(
         [&relauncher](const QString& executable) { relauncher.relaunch(executable); });
+    // On Wayland a refusal is the portal's consent; the store tells whether
+    // the desktop will ask again.
+    std::function<bool()> desktopRemembersRefusal;
+    if (ScreenshotPermissionStore* store = platform->screenshotPermission.get())
+        desktopRemembersRefusal = [store] {
+            return store->consent() == ScreenshotConsent::refused;
+        };
     ScreenRecordingDenied screenRecordingDenied(
         ScreenCapture::shared(), defaults, SystemClock::shared(), relauncher,
         ScreenRecordingDeniedServices{
@@ -148,7 +157,7 @@ int main(int argc, char** argv) {
                 showToast(message, screen, seconds);
             },
             [](const QUrl& url) { QDesktopServices::openUrl(url); }, screenRecordingSettingsURL(),
-            bundle.executablePath()});
+            bundle.executablePath(), desktopRemembersRefusal});
     CaptureFailureReactions reactions{showCaptureAlert,
                                       [&screenRecordingDenied] { screenRecordingDenied.handle(); }};
     const ScrollCaptureServices scrolling{ScreenCapture::shared(), *platform->scrollInjector,
@@ -168,7 +177,8 @@ int main(int argc, char** argv) {
                                                              ScreenCapture::shared(),
                                                              SystemClock::shared(), defaults,
                                                              {}, platform->gnomeShortcuts.get(),
-                                                             platform->hotKeyFailureText});
+                                                             platform->hotKeyFailureText,
+                                                             platform->screenshotPermission.get()});
 
     AppDelegate* tray = nullptr;
     WelcomeWindowController welcome(WelcomeServices{
@@ -205,10 +215,23 @@ int main(int argc, char** argv) {
             showToast(notice.text, QGuiApplication::primaryScreen(), kWaylandNoticeSeconds);
         });
     }
+    // Requests arriving during the start-up's modal question are answered by
+    // then; they are carried out once the start-up is over.
+    std::vector<std::pair<CommandLine, CaptureReply>> early;
+    bool launching = true;
+    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
+                     [&](const CommandLine& received, const CaptureReply& reply) {
+                         if (launching)
+                             early.emplace_back(received, reply);
+                         else
+                             delegate.handle(received, reply);
+                     });
     delegate.didFinishLaunching();
-    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate, &AppDelegate::handle);
+    launching = false;
     if (request.isCapture())
         delegate.handle(request);
+    for (const auto& [received, reply] : std::exchange(early, {}))
+        delegate.handle(received, reply);
 
     return app.exec();
 }

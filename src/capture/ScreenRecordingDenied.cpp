@@ -39,6 +39,17 @@ DeniedToast deniedToast(DeniedReaction reaction) {
     return {};
 }
 
+DeniedToast waylandDeniedToast(bool remembered) {
+    if (remembered)
+        return {QStringLiteral(
+                    "Your desktop is set to refuse Tavik's screenshots. Allow them in Tavik's "
+                    "Settings, then try again"),
+                5};
+    return {QStringLiteral(
+                "Screenshots were refused. Allow Tavik when your desktop asks, then try again"),
+            4};
+}
+
 ScreenRecordingDenied::ScreenRecordingDenied(ScreenCapture& capture, QSettings& settings,
                                              Clock& clock, Relauncher& relauncher,
                                              ScreenRecordingDeniedServices services,
@@ -49,6 +60,10 @@ ScreenRecordingDenied::ScreenRecordingDenied(ScreenCapture& capture, QSettings& 
 void ScreenRecordingDenied::handle() {
     // The screen is the one the user was looking at when the capture failed.
     QScreen* screen = m_services.screenUnderPointer ? m_services.screenUnderPointer() : nullptr;
+    if (m_services.desktopRemembersRefusal) {
+        showToast(waylandDeniedToast(m_services.desktopRemembersRefusal()), screen);
+        return;
+    }
     const bool granted = m_capture.preflight();
     const bool asked = m_settings.value(QLatin1String(kScreenRecordingAskedKey), false).toBool();
     const double last = m_settings.value(QLatin1String(kLastRelaunchKey), 0.0).toDouble();

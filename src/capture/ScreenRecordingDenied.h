@@ -48,6 +48,10 @@ struct DeniedToast {
     double seconds = 0;
 };
 DeniedToast deniedToast(DeniedReaction reaction);
+// On Wayland the portal's consent is the whole permission: nothing to
+// restart. `remembered` is a refusal the desktop stored, so it will not ask
+// again by itself.
+DeniedToast waylandDeniedToast(bool remembered);
 
 // The collaborators of the flow; production fills them in main.
 struct ScreenRecordingDeniedServices {
@@ -57,6 +61,9 @@ struct ScreenRecordingDeniedServices {
     std::optional<QUrl> settingsUrl;
     // The file to start again on a restart.
     QString programPath;
+    // Set on Wayland: whether the desktop stored the refusal. The flow is
+    // then only a toast.
+    std::function<bool()> desktopRemembersRefusal = {};
 };
 
 // What happens when a capture fails because the system does not allow this

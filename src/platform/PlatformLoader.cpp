@@ -5,6 +5,7 @@
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/fake/FakeScrollInjector.h"
+#include "platform/wayland/DBusScreenshotPermissionStore.h"
 #include "platform/wayland/GioCustomKeybindingStore.h"
 #include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/WaylandDesktop.h"
@@ -91,6 +92,8 @@ PlatformServices waylandServices() {
     services.hotKeyFailureText = [desktop](HotKeyAction action) {
         return hotKeyFailureText(desktop, action);
     };
+    services.screenshotPermission =
+        std::make_unique<DBusScreenshotPermissionStore>(QDBusConnection::sessionBus());
     return services;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
 #include "platform/wayland/GnomeShortcuts.h"
+#include "platform/wayland/ScreenshotPermission.h"
 #include "shortcuts/HotKeyAction.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ struct PlatformServices {
     // Why a hot key failed, for the settings; empty for the usual reason
     // (another program holds the keys).
     std::function<QString(HotKeyAction)> hotKeyFailureText = {};
+    // The portal's stored screenshot consent, on Wayland; else none.
+    std::unique_ptr<ScreenshotPermissionStore> screenshotPermission = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

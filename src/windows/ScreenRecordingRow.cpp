@@ -29,6 +29,37 @@ ScreenRecordingRow::ScreenRecordingRow(ScreenCapture& capture, Clock& clock,
       m_openUrl(openUrl ? std::move(openUrl)
                         : UrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); })),
       m_hasAccess(capture.preflight()) {
+    QHBoxLayout* row = build(QStringLiteral("Screen Recording permission"));
+
+    m_allow = new QPushButton(QStringLiteral("Allow…"), this);
+    m_allow->setAccessibleName(QStringLiteral("Allow…"));
+    m_allow->setAccessibleDescription(QStringLiteral("Allow Tavik to record the screen"));
+    row->addWidget(m_allow, 0, Qt::AlignTop);
+    connect(m_allow, &QPushButton::clicked, this, [this] { requestScreenRecording(); });
+
+    updateContents();
+}
+
+ScreenRecordingRow::ScreenRecordingRow(ScreenCapture& capture, Clock& clock,
+                                       ScreenshotPermissionStore& store, QWidget* parent)
+    : QWidget(parent), m_capture(capture), m_clock(clock), m_store(&store),
+      m_consent(store.consent()) {
+    QHBoxLayout* row = build(QStringLiteral("Screenshot permission"));
+
+    m_askAgain = new QPushButton(QStringLiteral("Ask Again"), this);
+    m_askAgain->setAccessibleName(QStringLiteral("Ask Again"));
+    m_askAgain->setAccessibleDescription(
+        QStringLiteral("Forget the refusal, so your desktop asks at the next screenshot"));
+    row->addWidget(m_askAgain, 0, Qt::AlignTop);
+    connect(m_askAgain, &QPushButton::clicked, this, [this] {
+        m_store->forgetRefusal();
+        refresh();
+    });
+
+    updateConsent();
+}
+
+QHBoxLayout* ScreenRecordingRow::build(const QString& title) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setAlignment(Qt::AlignTop);
@@ -39,19 +70,11 @@ ScreenRecordingRow::ScreenRecordingRow(ScreenCapture& capture, Clock& clock,
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("Screen Recording permission"), this);
-    texts->addWidget(title);
+    texts->addWidget(new QLabel(title, this));
     m_detail = captionLabel({}, CaptionTone::secondary, this);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
-
-    m_allow = new QPushButton(QStringLiteral("Allow…"), this);
-    m_allow->setAccessibleName(QStringLiteral("Allow…"));
-    m_allow->setAccessibleDescription(QStringLiteral("Allow Tavik to record the screen"));
-    row->addWidget(m_allow, 0, Qt::AlignTop);
-    connect(m_allow, &QPushButton::clicked, this, [this] { requestScreenRecording(); });
-
-    updateContents();
+    return row;
 }
 
 void ScreenRecordingRow::showEvent(QShowEvent* event) {
@@ -79,7 +102,27 @@ void ScreenRecordingRow::scheduleTick() {
 }
 
 void ScreenRecordingRow::refresh() {
-    setHasAccess(m_capture.preflight());
+    if (!m_store) {
+        setHasAccess(m_capture.preflight());
+        return;
+    }
+    const std::optional<ScreenshotConsent> consent = m_store->consent();
+    if (consent == m_consent)
+        return;
+    m_consent = consent;
+    updateConsent();
+}
+
+void ScreenRecordingRow::updateConsent() {
+    const ScreenshotPermissionTexts texts = screenshotPermissionTexts(m_consent);
+    // A stored refusal is the one state that stops a capture; otherwise the
+    // desktop allows it or asks.
+    const QIcon icon = texts.offersAskAgain ? exclamationmarkCircleFill(warningColor())
+                                            : checkmarkCircleFill(successColor());
+    m_symbol->setPixmap(icon.pixmap(QSize(16, 16), devicePixelRatioF()));
+    m_symbol->setAccessibleName(texts.state);
+    m_detail->setText(texts.detail);
+    m_askAgain->setVisible(texts.offersAskAgain);
 }
 
 void ScreenRecordingRow::setHasAccess(bool hasAccess) {

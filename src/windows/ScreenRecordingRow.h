@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wayland/ScreenshotPermission.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QUrl>
@@ -9,6 +11,7 @@
 #include <optional>
 
 class Clock;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class ScreenCapture;
@@ -26,18 +29,25 @@ public:
     ScreenRecordingRow(ScreenCapture& capture, Clock& clock,
                        std::optional<QUrl> settingsUrl = std::nullopt, UrlOpener openUrl = {},
                        QWidget* parent = nullptr);
+    // On Wayland: the portal's screenshot consent as the desktop's permission
+    // store holds it, with a button that forgets a stored refusal.
+    ScreenRecordingRow(ScreenCapture& capture, Clock& clock, ScreenshotPermissionStore& store,
+                       QWidget* parent = nullptr);
 
     bool hasAccess() const { return m_hasAccess; }
     bool askedOnce() const { return m_askedOnce; }
 
     QPushButton* allowButton() const { return m_allow; }
+    QPushButton* askAgainButton() const { return m_askAgain; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QHBoxLayout* build(const QString& title);
     void refresh();
+    void updateConsent();
     void scheduleTick();
     void setHasAccess(bool hasAccess);
     void updateContents();
@@ -57,4 +67,7 @@ private:
     QLabel* m_symbol = nullptr;
     QLabel* m_detail = nullptr;
     QPushButton* m_allow = nullptr;
+    ScreenshotPermissionStore* m_store = nullptr;
+    std::optional<ScreenshotConsent> m_consent;
+    QPushButton* m_askAgain = nullptr;
 };

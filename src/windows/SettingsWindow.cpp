@@ -28,8 +28,11 @@ SettingsWindow::SettingsWindow(const SettingsServices& services, QWidget* parent
 
     auto* permissions = new QGroupBox(QStringLiteral("Permissions"), this);
     auto* permissionsLayout = new QVBoxLayout(permissions);
-    m_permission =
-        new ScreenRecordingRow(services.capture, services.clock, std::nullopt, {}, permissions);
+    m_permission = services.screenshotPermission
+                       ? new ScreenRecordingRow(services.capture, services.clock,
+                                                *services.screenshotPermission, permissions)
+                       : new ScreenRecordingRow(services.capture, services.clock, std::nullopt, {},
+                                                permissions);
     permissionsLayout->addWidget(m_permission);
     layout->addWidget(permissions);
 

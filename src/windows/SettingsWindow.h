@@ -12,6 +12,7 @@ class LoginItem;
 class QSettings;
 class ScreenCapture;
 class ScreenRecordingRow;
+class ScreenshotPermissionStore;
 class SettingsGeneralSection;
 class SettingsShortcutsSection;
 class ShortcutSettings;
@@ -31,6 +32,8 @@ struct SettingsServices {
     GnomeShortcuts* gnomeShortcuts = nullptr;
     // Why a shortcut failed, where it is not another app holding the keys.
     std::function<QString(HotKeyAction)> hotKeyFailureText = {};
+    // On Wayland: the row shows the desktop's stored screenshot consent.
+    ScreenshotPermissionStore* screenshotPermission = nullptr;
 };
 
 // "Tavik Settings": shortcuts, permission, start at login and uploads, one

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/wayland/ScreenshotPermission.h"
+
+#include <QDBusConnection>
+
+// The portals' permission store (org.freedesktop.impl.portal.PermissionStore)
+// over D-Bus: table "screenshot", id "screenshot", app "". The calls wait for
+// their answer; the store is a local service that answers at once.
+class DBusScreenshotPermissionStore final : public ScreenshotPermissionStore {
+public:
+    explicit DBusScreenshotPermissionStore(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    std::optional<ScreenshotConsent> consent() override;
+    bool forgetRefusal() override;
+
+private:
+    QDBusConnection m_bus;
+};

@@ -15,8 +15,8 @@ using namespace settings_style;
 
 namespace {
 const QString allowedText = QStringLiteral("Allowed");
-// Wording for the user's own system: the permission exists on macOS and the
-// Wayland portals, never on X11, where the row always reads "Allowed".
+// Wording for a system with a recording permission; X11 has none, so there
+// the row always reads "Allowed". Wayland's row speaks of the portal instead.
 const QString neededText =
     QStringLiteral("Needed to take screenshots. The system may ask you to reopen Tavik, "
                    "that's normal.");

@@ -156,6 +156,11 @@ Command parseCommandLine(const std::vector<std::string>& args) {
             if (!n)
                 return invalid("--max-bytes needs a positive number");
             o.maxBytes = *n;
+        } else if (serving && arg == "--body-memory") {
+            const auto n = parseNumber<std::size_t>(value, 1, std::size_t(1) << 40);
+            if (!n)
+                return invalid("--body-memory needs a positive number");
+            o.bodyMemory = *n;
         } else if (const CountOption* count = countOption(arg); serving && count) {
             const auto n = parseNumber<long long>(value, count->min, count->max);
             if (!n)
@@ -179,6 +184,8 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (command.kind == Command::Kind::serve &&
         (command.options.certFile.empty() || command.options.keyFile.empty()))
         return invalid("--cert and --key are required");
+    if (command.options.bodyMemory < command.options.maxBytes)
+        return invalid("--body-memory must be at least --max-bytes");
     return command;
 }
 
@@ -189,6 +196,7 @@ std::string usageText() {
                       [--max-pixels N] [--address-registrations N] [--address-uploads N]
                       [--daily-bytes N] [--trusted-proxy ADDRESS]
                       [--max-connections N] [--address-connections N] [--idle-timeout S]
+                      [--body-memory N]
   tavik-upload-server block --data DIR (KEY | - | --image ID | --hash HEX)
   tavik-upload-server --help
 
@@ -205,6 +213,8 @@ Options:
   --public-url URL     start of the links handed out (default https://HOST:PORT);
                        links are URL/i/ID.png
   --max-bytes N        largest accepted image in bytes (default 26214400)
+  --body-memory N      bytes of images being received that all connections together may
+                       hold (default 268435456); an upload past it is answered 503
   --daily-limit N      uploads per device and UTC day (default 500; 0: no limit)
   --key-prefix ABC     three-character start of every device key (default tvk)
   --max-pixels N       largest accepted width x height (default 100000000; 0: no cap)

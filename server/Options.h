@@ -13,6 +13,7 @@ struct ServerOptions {
     std::string dataDir;
     std::string publicUrl; // empty: https://<listen address>
     std::size_t maxBytes = 25 * 1024 * 1024;
+    std::size_t bodyMemory = 256 * 1024 * 1024; // request bodies of all connections together
     long long dailyLimit = 500; // uploads per device per UTC day; 0 turns the limit off
     std::string keyPrefix = "tvk";
     long long maxPixels = 100'000'000;    // width x height of one image; 0: no cap

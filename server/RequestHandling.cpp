@@ -103,6 +103,8 @@ bool hasEncodedBody(const HttpRequest& request) {
 // end; a longer one has its connection closed.
 constexpr std::size_t overLimitSlack = 1024 * 1024;
 
+constexpr const char* busyMessage = "the service is busy; try again shortly";
+
 // Tavik sends under ten; proxies add a few.
 constexpr std::size_t maxHeaderCount = 64;
 
@@ -177,9 +179,38 @@ HttpResponse errorResponse(int status, const std::string& message) {
     return json(status, "{\"error\": " + jsonString(message) + "}\n");
 }
 
+bool BodyBudget::take(std::size_t bytes) {
+    std::size_t used = m_used.load();
+    do {
+        if (bytes > m_limit || used > m_limit - bytes)
+            return false;
+    } while (!m_used.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+bool RequestBody::reserve(BodyBudget& budget, std::size_t total) {
+    if (total <= m_reserved)
+        return true;
+    if (!budget.take(total - m_reserved))
+        return false;
+    m_budget = &budget;
+    m_reserved = total;
+    return true;
+}
+
+void RequestBody::release() {
+    std::string().swap(bytes);
+    if (m_budget)
+        m_budget->giveBack(m_reserved);
+    m_budget = nullptr;
+    m_reserved = 0;
+}
+
 RequestHandler::RequestHandler(const ServerOptions& options, Store& store,
-                               AddressLimiter& registrations, AddressLimiter& uploads)
-    : m_options(options), m_store(store), m_registrations(registrations), m_uploads(uploads) {}
+                               AddressLimiter& registrations, AddressLimiter& uploads,
+                               BodyBudget& bodyBudget)
+    : m_options(options), m_store(store), m_registrations(registrations), m_uploads(uploads),
+      m_bodyBudget(bodyBudget) {}
 
 std::string RequestHandler::publicUrl(const ServerOptions& options, int port) {
     if (!options.publicUrl.empty())
@@ -188,12 +219,13 @@ std::string RequestHandler::publicUrl(const ServerOptions& options, int port) {
     return "https://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
 }
 
-std::optional<HttpResponse> RequestHandler::begin(const HttpRequest& request) const {
+std::optional<HttpResponse> RequestHandler::begin(const HttpRequest& request,
+                                                  RequestBody& body) const {
     if (request.headers.size() > maxHeaderCount)
         return refusal(431, "too many header fields");
     switch (routeOf(request)) {
     case Route::upload:
-        return refuseUploadHeaders(request, m_options.maxBytes);
+        return beginUpload(request, body);
     case Route::registration:
         // Registration carries no body; whatever is sent is read and dropped,
         // unless it is compressed.
@@ -224,6 +256,9 @@ std::optional<HttpResponse> RequestHandler::receive(const HttpRequest& request, 
             return refusal(413, "image too large");
         return std::nullopt;
     }
+    // A chunked body takes from the budget as it grows; one with a length took it all in begin().
+    if (!body.reserve(m_bodyBudget, body.bytes.size() + piece.size()))
+        return refusal(503, busyMessage);
     if (body.bytes.empty() && request.count("Content-Length") == 1)
         body.bytes.reserve(std::min<std::size_t>(
             m_options.maxBytes,
@@ -237,10 +272,13 @@ HttpResponse RequestHandler::finish(const HttpRequest& request, RequestBody& bod
     switch (routeOf(request, &imageId)) {
     case Route::registration:
         return registerDevice(request);
-    case Route::upload:
+    case Route::upload: {
         if (body.overLimit)
             return refusal(413, "image too large");
-        return upload(request, body);
+        HttpResponse answer = upload(request, body);
+        body.release();
+        return answer;
+    }
     case Route::image:
         return serveImage(imageId);
     case Route::none:
@@ -267,7 +305,7 @@ HttpResponse RequestHandler::registerDevice(const HttpRequest& request) {
     return json(200, "{\"key\": " + jsonString(key) + "}\n");
 }
 
-HttpResponse RequestHandler::upload(const HttpRequest& request, RequestBody& body) {
+std::optional<HttpResponse> RequestHandler::refuseUploader(const HttpRequest& request) const {
     const std::string key = bearerKey(request);
     const Store::Device device = key.empty() ? Store::Device::unknown : m_store.device(key);
     if (device == Store::Device::unknown) {
@@ -277,22 +315,47 @@ HttpResponse RequestHandler::upload(const HttpRequest& request, RequestBody& bod
     }
     if (device == Store::Device::blocked)
         return errorResponse(403, "uploads are blocked for this device");
-    if (!m_uploads.allow(clientAddress(request)))
-        return errorResponse(429, "too many uploads from this address");
     if (!isPngContentType(request.value("Content-Type")))
         return errorResponse(400, "Content-Type must be image/png");
     const auto width = dimension(request, "X-Tavik-Width");
     const auto height = dimension(request, "X-Tavik-Height");
     if (!width || !height)
         return errorResponse(400, "X-Tavik-Width and X-Tavik-Height are required");
+    // The image must match these, so they judge its pixel count before it is read.
+    if (m_options.maxPixels > 0 && static_cast<long long>(*width) * *height > m_options.maxPixels)
+        return errorResponse(413, "image has too many pixels");
+    return std::nullopt;
+}
+
+// Everything the header fields can decide is decided before the body is read:
+// a body is only ever held for a request that may be stored.
+std::optional<HttpResponse> RequestHandler::beginUpload(const HttpRequest& request,
+                                                        RequestBody& body) const {
+    if (auto refused = refuseUploadHeaders(request, m_options.maxBytes))
+        return refused;
+    if (auto refused = refuseUploader(request)) {
+        refused->closeConnection = true;
+        return refused;
+    }
+    if (!m_uploads.allow(clientAddress(request)))
+        return refusal(429, "too many uploads from this address");
+    if (request.count("Content-Length") == 1 &&
+        !body.reserve(m_bodyBudget,
+                      std::strtoull(request.value("Content-Length").c_str(), nullptr, 10)))
+        return refusal(503, busyMessage);
+    return std::nullopt;
+}
+
+HttpResponse RequestHandler::upload(const HttpRequest& request, RequestBody& body) {
+    if (auto refused = refuseUploader(request))
+        return std::move(*refused);
     const auto size = pngSize(body.bytes);
     if (!size)
         return errorResponse(400, "not a PNG image");
-    if (size->width != *width || size->height != *height)
+    if (size->width != *dimension(request, "X-Tavik-Width") ||
+        size->height != *dimension(request, "X-Tavik-Height"))
         return errorResponse(400, "image size does not match the headers");
-    if (m_options.maxPixels > 0 &&
-        static_cast<long long>(size->width) * size->height > m_options.maxPixels)
-        return errorResponse(413, "image has too many pixels");
+    const std::string key = bearerKey(request);
 
     const Store::AddResult added =
         m_store.addImage(key, body.bytes, m_options.dailyLimit, m_options.dailyBytes);

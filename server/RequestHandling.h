@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "Store.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,13 +55,41 @@ struct HttpResponse {
     bool closeConnection = false;
 };
 
+// The bytes of request bodies that all connections together may hold in
+// memory; without it, every connection could hold a whole --max-bytes.
+class BodyBudget final {
+public:
+    explicit BodyBudget(std::size_t limit) : m_limit(limit) {}
+    // False, and nothing taken, when `bytes` more would pass the limit.
+    bool take(std::size_t bytes);
+    void giveBack(std::size_t bytes) { m_used -= bytes; }
+
+private:
+    const std::size_t m_limit;
+    std::atomic<std::size_t> m_used = 0;
+};
+
 // The body read so far of one request; owned by the caller between the steps.
+// Whatever it took from the budget goes back when it is released or destroyed.
 struct RequestBody {
+    RequestBody() = default;
+    ~RequestBody() { release(); }
+    RequestBody(const RequestBody&) = delete;
+    RequestBody& operator=(const RequestBody&) = delete;
+
+    // Grows what this body holds of `budget` to `total` bytes; false when the budget is spent.
+    bool reserve(BodyBudget& budget, std::size_t total);
+    void release();
+
     std::string bytes;
     // Over the limit: the rest is counted and dropped, so that a body that
     // ends soon after still hears its 413 in finish().
     bool overLimit = false;
     std::size_t dropped = 0;
+
+private:
+    BodyBudget* m_budget = nullptr;
+    std::size_t m_reserved = 0;
 };
 
 class RequestHandler final {
@@ -68,9 +97,9 @@ public:
     // Everything passed in must outlive the handler; it is safe to call from
     // several threads at once.
     RequestHandler(const ServerOptions& options, Store& store, AddressLimiter& registrations,
-                   AddressLimiter& uploads);
+                   AddressLimiter& uploads, BodyBudget& bodyBudget);
 
-    std::optional<HttpResponse> begin(const HttpRequest& request) const;
+    std::optional<HttpResponse> begin(const HttpRequest& request, RequestBody& body) const;
     std::optional<HttpResponse> receive(const HttpRequest& request, RequestBody& body,
                                         std::string_view piece) const;
     HttpResponse finish(const HttpRequest& request, RequestBody& body);
@@ -81,6 +110,10 @@ public:
 
 private:
     HttpResponse registerDevice(const HttpRequest& request);
+    // What refuses an upload from its header fields; asked before its body
+    // is read and again once it is in, as the device may be blocked meanwhile.
+    std::optional<HttpResponse> refuseUploader(const HttpRequest& request) const;
+    std::optional<HttpResponse> beginUpload(const HttpRequest& request, RequestBody& body) const;
     HttpResponse upload(const HttpRequest& request, RequestBody& body);
     HttpResponse serveImage(const std::string& id);
     // The address that per-address limits count.
@@ -90,6 +123,7 @@ private:
     Store& m_store;
     AddressLimiter& m_registrations;
     AddressLimiter& m_uploads;
+    BodyBudget& m_bodyBudget;
     int m_port = 0;
 };
 

@@ -114,7 +114,7 @@ MHD_Result handleRequest(RequestHandler& handler, MHD_Connection* connection, co
         exchange->request.peerAddress = peerAddress(connection);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader,
                                   &exchange->request.headers);
-        if (auto answer = handler.begin(exchange->request))
+        if (auto answer = handler.begin(exchange->request, exchange->body))
             return queue(connection, *exchange, std::move(*answer));
         return MHD_YES;
     }
@@ -175,7 +175,8 @@ UploadService::UploadService(ServerOptions options)
     : m_options(std::move(options)), m_store(m_options.dataDir),
       m_registrations(m_options.addressRegistrations, std::chrono::hours(1)),
       m_uploads(m_options.addressUploads, std::chrono::hours(1)),
-      m_handler(m_options, m_store, m_registrations, m_uploads),
+      m_bodyBudget(m_options.bodyMemory),
+      m_handler(m_options, m_store, m_registrations, m_uploads, m_bodyBudget),
       m_certificate(readFile(m_options.certFile)), m_key(readFile(m_options.keyFile)) {
     checkCredentials(m_certificate, m_key, m_options);
 }

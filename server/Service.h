@@ -41,6 +41,7 @@ private:
     Store m_store;
     AddressLimiter m_registrations;
     AddressLimiter m_uploads;
+    BodyBudget m_bodyBudget;
     RequestHandler m_handler;
     std::string m_certificate; // PEM
     std::string m_key;         // PEM

@@ -458,8 +458,10 @@ private Q_SLOTS:
         const QByteArray upload = "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                   "Content-Type: image/png\r\nX-Tavik-Width: 1\r\n"
                                   "X-Tavik-Height: 1\r\n";
+        // KEY stands for a registered device key.
+        const QByteArray keyed = upload + "Authorization: Bearer KEY\r\n";
         QTest::newRow("chunked, far past the limit")
-            << upload + "Transfer-Encoding: chunked\r\n\r\n"
+            << keyed + "Transfer-Encoding: chunked\r\n\r\n"
             << "1000\r\n" + QByteArray(4096, 'x') + "\r\n"
             << 0;
         QTest::newRow("compressed")
@@ -467,6 +469,15 @@ private Q_SLOTS:
             << QByteArray(4096, '\0') << 415;
         QTest::newRow("Content-Length over the limit")
             << upload + "Content-Length: 67108864\r\n\r\n"
+            << QByteArray(4096, 'x') << 413;
+        // With 100-continue the body is not even sent when the headers already refuse it.
+        QTest::newRow("unknown key, expecting to continue")
+            << upload + "Authorization: Bearer tvkNobody\r\nExpect: 100-continue\r\n"
+                        "Content-Length: 4000\r\n\r\n"
+            << QByteArray(4096, 'x') << 401;
+        QTest::newRow("more pixels than allowed, expecting to continue")
+            << QByteArray(keyed).replace("Width: 1\r", "Width: 1000\r") +
+                   "Expect: 100-continue\r\nContent-Length: 4000\r\n\r\n"
             << QByteArray(4096, 'x') << 413;
         QTest::newRow("header flood")
             << QByteArray("POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n")
@@ -481,8 +492,10 @@ private Q_SLOTS:
         QTemporaryDir data;
         ServerOptions options;
         options.maxBytes = 4096;
+        options.maxPixels = 100;
         RunningService service(m_certificate, data.path(), options);
         QVERIFY(service.isRunning());
+        head.replace("KEY", QByteArray::fromStdString(service.registerDevice()));
         RawTls tls;
         const auto connection = tls.connect("127.0.0.1", service.port());
         QVERIFY(connection->isOpen());
@@ -497,6 +510,33 @@ private Q_SLOTS:
         QVERIFY2(sent < total, "the service read the whole request");
         // And it serves on.
         QVERIFY(!service.registerDevice().empty());
+    }
+
+    void bodiesShareOneMemoryBudget() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.maxBytes = 4096;
+        options.bodyMemory = 6000;
+        options.addressUploads = 0;
+        RunningService service(m_certificate, data.path(), options);
+        QVERIFY(service.isRunning());
+        const std::string head = "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Authorization: Bearer " + service.registerDevice() +
+                                 "\r\nContent-Type: image/png\r\nX-Tavik-Width: 1\r\n"
+                                 "X-Tavik-Height: 1\r\nContent-Length: 4000\r\n\r\n";
+        RawTls tls;
+        // A whole body of garbage: 400 once read, 503 when there was no room for it.
+        const auto upload = [&] {
+            return tls.connect("127.0.0.1", service.port())
+                ->sendUntilAnswer(head, repeatedPieces("x", 4000));
+        };
+        QCOMPARE(upload(), 400);
+        auto holding = tls.connect("127.0.0.1", service.port());
+        QVERIFY(holding->send(head + std::string(100, 'x')));
+
+        QTRY_COMPARE(upload(), 503);
+        holding.reset();
+        QTRY_COMPARE(upload(), 400);
     }
 
     void slowHeadersHoldUpNobodyAndSilenceIsClosed() {

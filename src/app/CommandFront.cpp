@@ -120,6 +120,10 @@ std::optional<QString> displayProblem(const QProcessEnvironment& environment) {
         return std::nullopt;
     if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
         return std::nullopt;
+    // Qt picks its Wayland platform by itself where no X server runs beside
+    // the compositor; xcb asked for by name still needs DISPLAY.
+    if (platform.isEmpty() && !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return std::nullopt;
     return QStringLiteral("no X display to capture (DISPLAY is not set); start Tavik from a "
                           "graphical session");
 }

@@ -19,10 +19,11 @@ QString versionLine();
 // there, or nothing when the desktop program has to carry the request out itself.
 std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed, const QString& serverName);
 
-// Why the desktop program cannot start in `environment`: the X display it
-// captures through is missing. Nothing when there is one, or when a Qt
-// platform other than xcb was asked for (QT_QPA_PLATFORM). Checked before the
-// application object is made: Qt's own failure there is an abort.
+// Why the desktop program cannot start in `environment`: neither an X display
+// nor a Wayland compositor (WAYLAND_DISPLAY) is there. Nothing when one is, or
+// when a Qt platform other than xcb was asked for (QT_QPA_PLATFORM); xcb asked
+// for by name needs DISPLAY. Checked before the application object is made:
+// Qt's own failure there is an abort.
 std::optional<QString> displayProblem(const QProcessEnvironment& environment);
 
 // A Wayland session: captures go through the desktop's screenshot portal,

@@ -142,6 +142,7 @@ private Q_SLOTS:
     // Without a display Qt would abort with a core dump: one line instead.
     void aCaptureWithoutADisplayEndsWithOneLine() {
         qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qunsetenv("QT_QPA_PLATFORM");
         const Run result = run({QStringLiteral("area")});
@@ -168,7 +169,11 @@ private Q_SLOTS:
         QTest::newRow("Wayland by session type")
             << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"} << false << true;
         QTest::newRow("Wayland without XWayland")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << true << true;
+            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false << true;
+        QTest::newRow("Wayland without XWayland, xcb asked")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << true << true;
+        QTest::newRow("Wayland session type alone")
+            << QStringList{"XDG_SESSION_TYPE=wayland"} << true << true;
     }
     void displayAndSessionRules() {
         QFETCH(QStringList, variables);

@@ -1,6 +1,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/wayland/DBusScreenshotPermissionStore.h"
+#include "support/PrivateBus.h"
 #include "windows/ScreenRecordingRow.h"
 
 #include <QApplication>
@@ -9,11 +10,8 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -82,28 +80,9 @@ class TestScreenshotPermissionRow final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(m_folder.isValid());
-        // A bus with no service files: only what this test registers answers.
-        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)");
-        file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
-                        QStringLiteral("--print-address=1")});
-        QVERIFY2(m_daemon.waitForStarted(), "dbus-daemon is needed");
-        QVERIFY(m_daemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        QString error;
+        const QString address = m_bus.start(&error);
+        QVERIFY2(!address.isEmpty(), qPrintable(error));
         m_storeBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("store")));
         m_clientBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("client")));
         QVERIFY(m_storeBus->isConnected() && m_clientBus->isConnected());
@@ -129,8 +108,6 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
         m_storeThread.quit();
         m_storeThread.wait();
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
     }
 
     void showsTheStoredAnswer_data() {
@@ -224,8 +201,7 @@ private:
         return row;
     }
 
-    QTemporaryDir m_folder;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     std::optional<QDBusConnection> m_storeBus;
     std::optional<QDBusConnection> m_clientBus;
     ScriptedPermissionStore m_store;

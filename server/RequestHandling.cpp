@@ -108,6 +108,18 @@ constexpr const char* busyMessage = "the service is busy; try again shortly";
 // Tavik sends under ten; proxies add a few.
 constexpr std::size_t maxHeaderCount = 64;
 
+// Registration and images take no body (Tavik sends an empty one); one sent
+// anyway would be read and dropped for as long as it lasts, holding the
+// connection.
+std::optional<HttpResponse> refuseBody(const HttpRequest& request) {
+    bool hasBody = request.count("Transfer-Encoding") > 0;
+    for (std::size_t i = 0; i < request.count("Content-Length"); ++i)
+        hasBody = hasBody || trimmed(request.value("Content-Length", i)) != "0";
+    if (hasBody)
+        return refusal(413, "this request takes no body");
+    return std::nullopt;
+}
+
 enum class Route { registration, upload, image, none };
 
 Route routeOf(const HttpRequest& request, std::string* imageId = nullptr) {
@@ -227,13 +239,11 @@ std::optional<HttpResponse> RequestHandler::begin(const HttpRequest& request,
     case Route::upload:
         return beginUpload(request, body);
     case Route::registration:
-        // Registration carries no body; whatever is sent is read and dropped,
-        // unless it is compressed.
         if (hasEncodedBody(request))
             return refusal(415, "Content-Encoding must be identity");
-        return std::nullopt;
+        return refuseBody(request);
     case Route::image:
-        return std::nullopt;
+        return refuseBody(request);
     case Route::none:
         break;
     }

@@ -479,6 +479,14 @@ private Q_SLOTS:
             << QByteArray(keyed).replace("Width: 1\r", "Width: 1000\r") +
                    "Expect: 100-continue\r\nContent-Length: 4000\r\n\r\n"
             << QByteArray(4096, 'x') << 413;
+        QTest::newRow("registration with an endless chunked body")
+            << QByteArray("POST /api/register HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n")
+            << "1000\r\n" + QByteArray(4096, 'x') + "\r\n" << 413;
+        QTest::newRow("image request with a body")
+            << QByteArray("GET /i/0123456789abcdef0123456789abcdef.png HTTP/1.1\r\n"
+                          "Host: 127.0.0.1\r\nContent-Length: 67108864\r\n\r\n")
+            << QByteArray(4096, 'x') << 413;
         QTest::newRow("header flood")
             << QByteArray("POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n")
             << QByteArray("X-Flood: 1\r\n") << 431;

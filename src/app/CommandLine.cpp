@@ -72,6 +72,12 @@ std::optional<QString> outputPath(const QString& value, const QString& workingFo
     // Not QDir's absoluteFilePath(): Qt takes a name that starts with ':' for
     // one of its resources and leaves it as it is; to the kernel it is a file.
     QString path = value;
+    // A working folder that was deleted has no path (getcwd fails): the name
+    // would otherwise land under /.
+    if (!path.startsWith(QLatin1Char('/')) && !workingFolder.startsWith(QLatin1Char('/'))) {
+        *error = QStringLiteral("--output: the current folder no longer exists; give a full path");
+        return std::nullopt;
+    }
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(workingFolder.endsWith(QLatin1Char('/')) ? workingFolder
                                                               : workingFolder + QLatin1Char('/'));

@@ -143,6 +143,35 @@ private Q_SLOTS:
         QCOMPARE(parsed.error, error);
     }
 
+    // getcwd fails in a folder that was deleted, and the folder is then empty.
+    void aRelativeOutputNeedsAnExistingFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("path"); // empty: refused
+        QTest::newRow("deleted folder, relative file") << QString() << "a.png" << QString();
+        QTest::newRow("folder not absolute") << "shots"
+                                             << "a.png" << QString();
+        QTest::newRow("deleted folder, full path") << QString() << "/tmp/a.png"
+                                                   << "/tmp/a.png";
+        QTest::newRow("deleted folder, standard output") << QString() << "-"
+                                                         << "-";
+    }
+    void aRelativeOutputNeedsAnExistingFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, output);
+        QFETCH(QString, path);
+        const ParsedCommandLine parsed =
+            parseCommandLine({QStringLiteral("area"), QStringLiteral("--output"), output}, folder);
+        if (path.isEmpty()) {
+            QVERIFY(!parsed.commandLine);
+            QCOMPARE(parsed.error, QStringLiteral("--output: the current folder no longer exists; "
+                                                  "give a full path"));
+        } else {
+            QVERIFY2(parsed.commandLine, qPrintable(parsed.error));
+            QCOMPARE(parsed.commandLine->output, path);
+        }
+    }
+
     void requestsTravelToTheRunningCopyUnchanged_data() {
         QTest::addColumn<CommandLine>("request");
         QTest::addColumn<QByteArray>("line");

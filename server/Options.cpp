@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "IpAddress.h"
+
 #include <charconv>
 #include <optional>
 
@@ -167,6 +169,8 @@ Command parseCommandLine(const std::vector<std::string>& args) {
                 return invalid(arg + " needs a number");
             o.*count->field = *n;
         } else if (serving && arg == "--trusted-proxy") {
+            if (!ipAddressBytes(value))
+                return invalid("--trusted-proxy needs an IP address");
             o.trustedProxy = value;
         } else if (serving && arg == "--key-prefix") {
             if (!isPrefix(value))

@@ -1,5 +1,6 @@
 #include "RequestHandling.h"
 
+#include "IpAddress.h"
 #include "Png.h"
 
 #include <fcntl.h>
@@ -298,7 +299,8 @@ HttpResponse RequestHandler::finish(const HttpRequest& request, RequestBody& bod
 }
 
 std::string RequestHandler::clientAddress(const HttpRequest& request) const {
-    if (m_options.trustedProxy.empty() || request.peerAddress != m_options.trustedProxy ||
+    if (m_options.trustedProxy.empty() ||
+        !isSameIpAddress(request.peerAddress, m_options.trustedProxy) ||
         request.count("X-Forwarded-For") == 0)
         return request.peerAddress;
     // The proxy appends the address it saw last; what comes before is the client's word.

@@ -2,6 +2,7 @@
 
 #include "AddressLimiter.h"
 #include "Connection.h"
+#include "IpAddress.h"
 #include "Options.h"
 #include "Service.h"
 
@@ -697,6 +698,27 @@ private Q_SLOTS:
         QCOMPARE(from("198.51.100.7, 203.0.113.5"), 200);
         QCOMPARE(from("2001:db8:1:2::1"), 200);
         QCOMPARE(from("2001:db8:1:2:ffff::9"), 429);
+    }
+
+    void proxyAddressMatchesHoweverWritten_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("IPv4") << "127.0.0.1" << "127.0.0.1" << true;
+        QTest::newRow("IPv4 seen on a dual-stack socket") << "::ffff:127.0.0.1" << "127.0.0.1" << true;
+        QTest::newRow("IPv6 with a zero written out") << "::1" << "0::1" << true;
+        QTest::newRow("IPv6 in capitals") << "2001:DB8::7" << "2001:db8::7" << true;
+        QTest::newRow("another IPv4") << "127.0.0.2" << "127.0.0.1" << false;
+        QTest::newRow("IPv4 against IPv6 loopback") << "127.0.0.1" << "::1" << false;
+        QTest::newRow("IPv4-compatible is not mapped") << "::127.0.0.1" << "127.0.0.1" << false;
+        QTest::newRow("not an address") << "localhost" << "localhost" << false;
+        QTest::newRow("no peer") << "" << "" << false;
+    }
+    void proxyAddressMatchesHoweverWritten() {
+        QFETCH(QString, peer);
+        QFETCH(QString, proxy);
+        QFETCH(bool, same);
+        QCOMPARE(isSameIpAddress(peer.toStdString(), proxy.toStdString()), same);
     }
 
     void addressLimiterForgetsOldWindowsAndStaysBounded() {

@@ -50,10 +50,17 @@ public:
     QList<QVariantMap> calls;
     std::optional<QDBusConnection> impostor;
     QString usersFile;
+    QStringList closed; // request paths a client closed
 
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Request") &&
+            message.member() == QLatin1String("Close")) {
+            closed << message.path();
+            connection.send(message.createReply());
+            return true;
+        }
         if (message.interface() != QLatin1String("org.freedesktop.portal.Screenshot") ||
             message.member() != QLatin1String("Screenshot") || script == Script::noInterface) {
             connection.send(message.createErrorReply(
@@ -196,7 +203,9 @@ private Q_SLOTS:
             QDBusConnection::connectToBus(address, QStringLiteral("impostor")));
         m_portal.usersFile = decoyPath();
         QVERIFY(m_portalBus->isConnected() && m_clientBus->isConnected());
-        QVERIFY(m_portalBus->registerVirtualObject(desktopPath, &m_portal));
+        // The Request objects live below the portal's path.
+        QVERIFY(
+            m_portalBus->registerVirtualObject(desktopPath, &m_portal, QDBusConnection::SubPath));
         qDBusRegisterMetaType<QMap<QString, QStringList>>();
         QVERIFY(m_portalBus->registerService(
             QStringLiteral("org.freedesktop.impl.portal.PermissionStore")));
@@ -208,6 +217,7 @@ private Q_SLOTS:
     void init() {
         m_portal.script = Script::picture;
         m_portal.calls.clear();
+        m_portal.closed.clear();
         m_portal.picture = testPicture(QSize(64, 48));
         m_store.screenshot.clear();
         QVERIFY(m_portalBus->registerService(desktopService));
@@ -317,6 +327,12 @@ private Q_SLOTS:
         QVERIFY(!result.error->isPermissionRefused());
         QVERIFY2(result.error->text.contains(QLatin1String("within 10 seconds")),
                  qPrintable(result.error->text));
+        // Closed, so that the portal writes no file that nobody removes.
+        const QString token = m_portal.calls[0].value(QStringLiteral("handle_token")).toString();
+        QTRY_VERIFY(!m_portal.closed.isEmpty());
+        QVERIFY2(m_portal.closed[0].startsWith(desktopPath + QStringLiteral("/request/")) &&
+                     m_portal.closed[0].endsWith(QLatin1Char('/') + token),
+                 qPrintable(m_portal.closed[0]));
     }
 
     // The whole path as the capture controller takes it: the screen's part of

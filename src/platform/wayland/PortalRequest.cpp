@@ -2,6 +2,8 @@
 
 #include "platform/wayland/PortalNames.h"
 
+#include <QDBusMessage>
+
 PortalRequest::PortalRequest(QDBusConnection bus, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)) {}
 
@@ -26,6 +28,15 @@ void PortalRequest::fail(ScreenCaptureError error) {
     m_error = std::move(error);
     stopListening();
     Q_EMIT finished();
+}
+
+void PortalRequest::abandon(ScreenCaptureError error) {
+    if (isFinished())
+        return;
+    for (const QString& path : std::as_const(m_paths))
+        m_bus.send(QDBusMessage::createMethodCall(portal::service, path, portal::requestInterface,
+                                                  QStringLiteral("Close")));
+    fail(std::move(error));
 }
 
 void PortalRequest::onResponse(uint response, const QVariantMap& results) {

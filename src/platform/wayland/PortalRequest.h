@@ -27,6 +27,9 @@ public:
     // portal's own connection only.
     bool listen(const QString& path);
     void fail(ScreenCaptureError error);
+    // Fails as `fail` does and asks the portal to close the Request, so that
+    // a dialog still open goes away and no file is written for nobody.
+    void abandon(ScreenCaptureError error);
 
     bool isFinished() const { return m_answer || m_error; }
     const std::optional<Answer>& answer() const { return m_answer; }

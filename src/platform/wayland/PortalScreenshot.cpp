@@ -85,7 +85,7 @@ QCoro::Task<ScreenCaptureResult> PortalScreenshot::take() {
                              // their own path.
                              pending->listen(handle.value().path());
                      });
-    m_clock.callLater(limit, pending, [pending, limit] { pending->fail(portalTimeOut(limit)); });
+    m_clock.callLater(limit, pending, [pending, limit] { pending->abandon(portalTimeOut(limit)); });
     if (!pending->isFinished())
         co_await qCoro(pending, &PortalRequest::finished);
 

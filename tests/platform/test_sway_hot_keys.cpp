@@ -187,7 +187,10 @@ private Q_SLOTS:
             << QStringLiteral("ubuntu:GNOME") << false << WaylandDesktop::gnome;
         QTest::newRow("GNOME Classic")
             << QStringLiteral("GNOME-Classic:GNOME") << false << WaylandDesktop::gnome;
-        QTest::newRow("sway") << QStringLiteral("sway") << false << WaylandDesktop::sway;
+        QTest::newRow("sway") << QStringLiteral("sway") << true << WaylandDesktop::sway;
+        // Its key bindings are out of reach: told what any other desktop is.
+        QTest::newRow("sway named, no socket")
+            << QStringLiteral("sway") << false << WaylandDesktop::other;
         QTest::newRow("socket, no name") << QString() << true << WaylandDesktop::sway;
         QTest::newRow("KDE") << QStringLiteral("KDE") << false << WaylandDesktop::other;
         QTest::newRow("GNOME-Flashback is not GNOME")

@@ -9,9 +9,9 @@ WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet)
     if (swaySocketSet)
         return WaylandDesktop::sway;
     const QStringList names = currentDesktop.split(u':', Qt::SkipEmptyParts);
+    // sway named without its socket is not sway to Tavik: its key bindings
+    // cannot be reached.
     for (const QString& name : names) {
-        if (name.compare(QLatin1String("sway"), Qt::CaseInsensitive) == 0)
-            return WaylandDesktop::sway;
         if (name.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0)
             return WaylandDesktop::gnome;
     }

@@ -11,7 +11,8 @@ enum class WaylandDesktop { gnome, sway, other };
 
 // Which one this session is, from XDG_CURRENT_DESKTOP (a colon-separated
 // list such as "ubuntu:GNOME", compared without case) and whether SWAYSOCK
-// is set: sway sets it for every program it starts, so it wins.
+// is set: sway sets it for every program it starts, and only through it are
+// sway's key bindings reached, so sway is the socket alone.
 WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet);
 WaylandDesktop waylandDesktop(const QProcessEnvironment& environment);
 

@@ -231,8 +231,8 @@ Options:
   --trusted-proxy ADDRESS
                        the reverse proxy's address; for its connections the client address
                        is the last one in X-Forwarded-For
-  --max-connections N  open connections of all clients together (default 1000), below the
-                       open-file limit; more are closed at once
+  --max-connections N  open connections of all clients together (default 1000), at most half
+                       the open-file limit; more are closed at once
   --address-connections N
                        open connections from one client address (default 32; 0: no limit;
                        off with --trusted-proxy, whose connections all come from the proxy)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -387,9 +388,15 @@ HttpResponse RequestHandler::upload(const HttpRequest& request, RequestBody& bod
 
 HttpResponse RequestHandler::serveImage(const std::string& id) {
     const auto file = m_store.imageFile(id);
-    const int fd = file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0)
+    if (!file)
         return errorResponse(404, "no such image");
+    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    // Out of file descriptors (EMFILE) or a folder made unreadable: the image
+    // exists, and a cache must not remember it as gone.
+    if (fd < 0 && errno == ENOENT)
+        return errorResponse(404, "no such image");
+    if (fd < 0)
+        return errorResponse(503, "cannot open the image just now");
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);

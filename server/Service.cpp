@@ -5,6 +5,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +56,20 @@ void checkCredentials(const std::string& certificate, const std::string& key,
     if (gnutls_priority_init(&priorities, tlsPriorities, nullptr) < 0)
         throw std::runtime_error("the TLS library offers none of the AEAD cipher suites");
     gnutls_priority_deinit(priorities);
+}
+
+// Every connection holds a descriptor, and an image answer another for its
+// file; past the limit accept() and open() fail with EMFILE for everyone.
+void checkFileLimit(const ServerOptions& options) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return;
+    const auto connections = static_cast<rlim_t>(options.maxConnections);
+    if (connections > files.rlim_cur / 2)
+        throw std::runtime_error("--max-connections " + std::to_string(connections) +
+                                 " needs an open-file limit (ulimit -n, LimitNOFILE=) of at least " +
+                                 std::to_string(2 * connections) + "; it is " +
+                                 std::to_string(files.rlim_cur));
 }
 
 // One request on a connection, from its header to its answer.
@@ -179,6 +194,7 @@ UploadService::UploadService(ServerOptions options)
       m_handler(m_options, m_store, m_registrations, m_uploads, m_bodyBudget),
       m_certificate(readFile(m_options.certFile)), m_key(readFile(m_options.keyFile)) {
     checkCredentials(m_certificate, m_key, m_options);
+    checkFileLimit(m_options);
 }
 
 UploadService::~UploadService() {

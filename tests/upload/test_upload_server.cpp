@@ -19,6 +19,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -719,6 +721,22 @@ private Q_SLOTS:
         QFETCH(QString, proxy);
         QFETCH(bool, same);
         QCOMPARE(isSameIpAddress(peer.toStdString(), proxy.toStdString()), same);
+    }
+
+    void connectionLimitMustFitTheOpenFileLimit() {
+        QTemporaryDir data;
+        ServerOptions options;
+        options.certFile = m_certificate.certFile().toStdString();
+        options.keyFile = m_certificate.keyFile().toStdString();
+        options.dataDir = data.path().toStdString();
+        rlimit files{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
+        if (files.rlim_cur == RLIM_INFINITY)
+            QSKIP("no open-file limit");
+        options.maxConnections = static_cast<long long>(files.rlim_cur / 2) + 1;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, UploadService{options});
+        options.maxConnections = static_cast<long long>(files.rlim_cur / 2);
+        UploadService fits(options);
     }
 
     void addressLimiterForgetsOldWindowsAndStaysBounded() {

@@ -20,8 +20,8 @@
 //      its body is read; an answer there is final and the body is never read
 //      (with Expect: 100-continue it is never even sent);
 //   2. receive() with each piece of the body, in order, as it arrives, for as
-//      long as it gives no answer; an answer there is final too (a layer that
-//      cannot answer in the middle of a body closes the connection instead);
+//      long as it gives no answer; an answer there is final too (libmicrohttpd
+//      cannot answer in the middle of a body and closes the connection instead);
 //   3. finish() once the body is complete (at once when there is none).
 // The request holds the method, the path as sent (still percent-encoded,
 // without the query), every header field in the order received (repeated
@@ -127,6 +127,6 @@ private:
     int m_port = 0;
 };
 
-// The answers that the connection layer gives on its own, with the same body
-// and header fields as every other answer.
+// An error answer with the same body and header fields as every other; the
+// connection layer gives it too, for a request that failed with an exception.
 HttpResponse errorResponse(int status, const std::string& message);

@@ -1,6 +1,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/wayland/PortalScreenshot.h"
 #include "platform/wayland/WaylandScreenCapture.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,7 +12,6 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -176,27 +176,9 @@ class TestPortalScreenshot final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_folder.isValid());
-        // A bus with no service files: only what this test registers answers.
-        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)");
-        file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config,
-                        QStringLiteral("--print-address=1")});
-        QVERIFY2(m_daemon.waitForStarted(), "dbus-daemon is needed");
-        QVERIFY(m_daemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        QString error;
+        const QString address = m_bus.start(&error);
+        QVERIFY2(!address.isEmpty(), qPrintable(error));
         m_portalBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("portal")));
         m_clientBus.emplace(QDBusConnection::connectToBus(address, QStringLiteral("client")));
         m_portal.impostor.emplace(
@@ -234,8 +216,6 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
         m_portal.impostor.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
     }
 
     void answers_data() {
@@ -364,7 +344,7 @@ private:
     QString decoyPath() const { return m_folder.filePath(QStringLiteral("mine.png")); }
 
     QTemporaryDir m_folder;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     std::optional<QDBusConnection> m_portalBus;
     std::optional<QDBusConnection> m_clientBus;
     ScriptedPortal m_portal;

@@ -66,10 +66,10 @@ void checkFileLimit(const ServerOptions& options) {
         return;
     const auto connections = static_cast<rlim_t>(options.maxConnections);
     if (connections > files.rlim_cur / 2)
-        throw std::runtime_error("--max-connections " + std::to_string(connections) +
-                                 " needs an open-file limit (ulimit -n, LimitNOFILE=) of at least " +
-                                 std::to_string(2 * connections) + "; it is " +
-                                 std::to_string(files.rlim_cur));
+        throw std::runtime_error(
+            "--max-connections " + std::to_string(connections) +
+            " needs an open-file limit (ulimit -n, LimitNOFILE=) of at least " +
+            std::to_string(2 * connections) + "; it is " + std::to_string(files.rlim_cur));
 }
 
 // One request on a connection, from its header to its answer.
@@ -120,7 +120,7 @@ MHD_Result queue(MHD_Connection* connection, Exchange& exchange, HttpResponse an
 
 MHD_Result handleRequest(RequestHandler& handler, MHD_Connection* connection, const char* url,
                          const char* method, const char* data, std::size_t* size, void** state) {
-    auto* exchange  = static_cast<Exchange*>(*state);
+    auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
         exchange = new Exchange;
         *state = exchange;

@@ -34,9 +34,21 @@ std::string gzipBomb() {
     return out;
 }
 
-const std::string uploadHead = "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                               "Content-Type: image/png\r\nX-Tavik-Width: 1\r\n"
-                               "X-Tavik-Height: 1\r\n";
+// The head of an upload that passes every check made before the body: with a
+// real key, so that each probe meets the limit it is about and not the key check.
+std::string uploadHead(const std::string& key) {
+    return "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + key +
+           "\r\nContent-Type: image/png\r\nX-Tavik-Width: 1\r\nX-Tavik-Height: 1\r\n";
+}
+
+std::string registeredKey(SSL_CTX* context, int port) {
+    Connection connection(context, "127.0.0.1", port, std::chrono::seconds(10));
+    connection.send("POST /api/register HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    std::string body;
+    connection.readAnswer(&body);
+    return jsonMember(body, "key");
+}
 
 std::function<std::string()> once(std::string text) {
     return [text, sent = false]() mutable {
@@ -54,20 +66,21 @@ std::vector<ProbeResult> runProbes(SSL_CTX* context, ServerUnderTest& server,
     const int port = server.port();
     const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
     const std::string bomb = gzipBomb();
+    const std::string head = uploadHead(registeredKey(context, port));
     struct Probe {
         std::string name;
         std::string head;
         std::function<std::string()> body;
     };
     std::vector<Probe> probes;
-    probes.push_back({"chunked 200 MiB", uploadHead + "Transfer-Encoding: chunked\r\n\r\n",
+    probes.push_back({"chunked 200 MiB", head + "Transfer-Encoding: chunked\r\n\r\n",
                       repeatedPieces(chunk, 3200 * chunk.size())});
     probes.push_back({"gzip bomb (200 MiB of zeros)",
-                      uploadHead + "Content-Encoding: gzip\r\nContent-Length: " +
+                      head + "Content-Encoding: gzip\r\nContent-Length: " +
                           std::to_string(bomb.size()) + "\r\n\r\n",
                       once(bomb)});
     probes.push_back({"Content-Length over --max-bytes",
-                      uploadHead + "Content-Length: " + std::to_string(maxBytes + 1) + "\r\n\r\n",
+                      head + "Content-Length: " + std::to_string(maxBytes + 1) + "\r\n\r\n",
                       repeatedPieces(std::string(4096, 'x'), maxBytes + 1)});
     probes.push_back({"1 million header lines", "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n",
                       repeatedPieces("X-Flood: 1\r\n", 12 * 1'000'000)});

@@ -65,8 +65,8 @@ private:
             std::make_unique<AddressLimiter>(m_options.addressRegistrations, std::chrono::hours(1));
         m_uploads =
             std::make_unique<AddressLimiter>(m_options.addressUploads, std::chrono::hours(1));
-        m_handler =
-            std::make_unique<RequestHandler>(m_options, *m_store, *m_registrations, *m_uploads);
+        m_handler = std::make_unique<RequestHandler>(m_options, *m_store, *m_registrations,
+                                                     *m_uploads, m_bodyBudget);
         m_handler->setPort(8443);
         m_key = m_store->registerDevice(m_options.keyPrefix);
         m_stored = 0;
@@ -77,6 +77,7 @@ private:
     std::unique_ptr<Store> m_store;
     std::unique_ptr<AddressLimiter> m_registrations;
     std::unique_ptr<AddressLimiter> m_uploads;
+    BodyBudget m_bodyBudget{ServerOptions{}.bodyMemory};
     std::unique_ptr<RequestHandler> m_handler;
     std::string m_key;
     int m_stored = 0;
@@ -174,8 +175,8 @@ void checkStored(Service& service, const Input& input, const HttpResponse& answe
 
     HttpRequest get{"GET", "/i/" + id + ".png", {}, input.request.peerAddress};
     RequestHandler& handler = service.handler();
-    FUZZ_CHECK(!handler.begin(get).has_value());
     RequestBody none;
+    FUZZ_CHECK(!handler.begin(get, none).has_value());
     const HttpResponse image = handler.finish(get, none);
     checkWellFormed(image);
     FUZZ_CHECK(image.file.fd >= 0);
@@ -185,11 +186,11 @@ void checkStored(Service& service, const Input& input, const HttpResponse& answe
 
 HttpResponse answer(RequestHandler& handler, const Input& input) {
     const HttpRequest& request = input.request;
-    if (std::optional<HttpResponse> early = handler.begin(request)) {
+    RequestBody body;
+    if (std::optional<HttpResponse> early = handler.begin(request, body)) {
         FUZZ_CHECK(early->closeConnection || !bodyFollows(request));
         return *early;
     }
-    RequestBody body;
     for (std::size_t at = 0; at < input.body.size(); at += pieceSize) {
         if (std::optional<HttpResponse> early = handler.receive(
                 request, body, std::string_view(input.body).substr(at, pieceSize))) {

@@ -1,5 +1,6 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeScreenCapture.h"
+#include "support/VisibleTexts.h"
 #include "windows/ScreenRecordingRow.h"
 
 #include <QApplication>
@@ -11,16 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const QUrl paneUrl(QStringLiteral("settings://screen-recording"));
-
-// The texts a user reads on the row, in order.
-QStringList visibleTexts(const QWidget& row) {
-    QStringList texts;
-    for (const QLabel* label : row.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&row) && !label->text().isEmpty())
-            texts << label->text();
-    }
-    return texts;
-}
 } // namespace
 
 class TestScreenRecordingRow : public QObject {

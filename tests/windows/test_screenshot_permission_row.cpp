@@ -2,6 +2,7 @@
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/wayland/DBusScreenshotPermissionStore.h"
 #include "support/PrivateBus.h"
+#include "support/VisibleTexts.h"
 #include "windows/ScreenRecordingRow.h"
 
 #include <QApplication>
@@ -59,15 +60,6 @@ public:
         return true;
     }
 };
-
-QStringList visibleTexts(const QWidget& row) {
-    QStringList texts;
-    for (const QLabel* label : row.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&row) && !label->text().isEmpty())
-            texts << label->text();
-    }
-    return texts;
-}
 
 const QString unsandboxed;
 const QString refusedDetail =

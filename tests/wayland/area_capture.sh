@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Inside headless sway: an area dragged out after the hot key and copied with
+# Ctrl+C is, pixel for pixel, what the compositor shows there (grim's shot
+# of the same area); and the link of an upload started with Return reaches
+# the clipboard after the editor has gone.
+#   area_capture.sh TAVIK INPUT UPLOAD_SERVER
+set -euo pipefail
+tavik=$1 input=$2 server=$3
+source "$(dirname "$0")/sway_lib.sh"
+
+# A local upload service over TLS with a certificate of the test's own.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
+    2>/dev/null
+port=$((20000 + RANDOM % 20000))
+"$server" --listen "127.0.0.1:$port" --cert "$scratch/cert.pem" --key "$scratch/key.pem" \
+    --data "$scratch/uploads" >"$scratch/server.log" 2>&1 &
+pids+=($!)
+printf 'upload.baseURL=https://127.0.0.1:%s/\nupload.caCertificates=%s\n' "$port" \
+    "$scratch/cert.pem" >>"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
+
+show_fractal_background
+start_tavik
+
+# 1. Hot key, drag, Ctrl+C. The start notice sits mid-screen and may go away
+#    meanwhile, so the area keeps clear of it.
+grim -g '100,120 400x300' "$scratch/reference.png"
+press_area_hot_key
+"$input" drag 100 120 500 420 key ctrl+c
+wait_for 10 overlay_gone || fail "Ctrl+C left the editor open"
+clipboard_has_png() { wl-paste -l 2>/dev/null | grep -qx image/png; }
+wait_for 10 clipboard_has_png || fail "the clipboard holds no PNG after Ctrl+C"
+wl-paste -t image/png >"$scratch/copied.png"
+same_image "$scratch/copied.png" "$scratch/reference.png" "area copied with Ctrl+C"
+echo "ok: area through the hot key and Ctrl+C equals grim's shot"
+
+# 2. Return uploads; the link comes after the editor has gone.
+printf 'before the upload' | wl-copy
+press_area_hot_key
+"$input" drag 700 700 900 800 key return
+wait_for 10 overlay_gone || fail "Return left the editor open"
+link_copied() { wl-paste -n 2>/dev/null | grep -q "^https://127.0.0.1:$port/i/.*\.png$"; }
+wait_for 20 link_copied || fail "no link on the clipboard after the upload: '$(wl-paste -n 2>&1)'"
+curl -sf --cacert "$scratch/cert.pem" "$(wl-paste -n)" -o "$scratch/uploaded.png" ||
+    fail "the link on the clipboard serves nothing"
+[[ $(identify -format '%wx%h' "$scratch/uploaded.png") == 200x100 ]] ||
+    fail "the uploaded image is $(identify -format '%wx%h' "$scratch/uploaded.png"), not 200x100"
+echo "ok: the upload's link reached the clipboard after the editor had gone"
+
+"$tavik" quit
+wait "$tavik_pid" || fail "tavik quit with status $?"

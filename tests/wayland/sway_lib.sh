@@ -1,0 +1,85 @@
+# Shared by the scripts that run inside the headless sway session
+# (sway_session.sh): sourced after `tavik` and `input` are set to the paths of
+# tavik and tavik-test-wl-input. The session's folder is $TAVIK_SWAY_BASE.
+
+base=${TAVIK_SWAY_BASE:?run this through sway_session.sh}
+scratch=$base/scratch
+mkdir -p "$scratch"
+export QT_QPA_PLATFORM=wayland XDG_CONFIG_HOME=$scratch/config
+# A user who has been through the first start: no welcome window and no
+# offer to move the program.
+mkdir -p "$XDG_CONFIG_HOME/Tavik"
+printf '[General]\nonboarding.shown=true\nmoveToApplications.declined=true\n' \
+    >"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
+
+pids=()
+sway_exit() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap sway_exit EXIT
+
+fail() {
+    echo "FAIL: $*"
+    if [[ -s $scratch/tavik.log ]]; then echo "--- tavik log"; cat "$scratch/tavik.log"; fi
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1; shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# Tavik's windows as sway's tree has them: "x y w h title", one a line.
+tavik_windows() {
+    swaymsg -t get_tree | jq -r '.. | objects | select(.app_id? == "app.tavik.Tavik")
+        | "\(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height) \(.name)"'
+}
+# The overlay: a window of Tavik's as large as the output.
+overlay_up() { tavik_windows | grep -q '^0 0 1920 1080 '; }
+overlay_gone() { ! overlay_up; }
+
+start_tavik() {
+    "$tavik" "$@" >"$scratch/tavik.log" 2>&1 &
+    tavik_pid=$!
+    pids+=("$tavik_pid")
+}
+
+# Presses the area hot key until the overlay comes (or the command given
+# succeeds): the binding is made a moment after the program starts.
+press_area_hot_key() {
+    local up=("$@")
+    ((${#up[@]})) || up=(overlay_up)
+    for _ in $(seq 20); do
+        "$input" key ctrl+shift+2
+        wait_for 1 "${up[@]}" && return 0
+    done
+    fail "ctrl+shift+2 did not answer"
+}
+
+# A background with detail everywhere, so an area a pixel off shows.
+show_fractal_background() {
+    convert -size 1920x1080 plasma:fractal -depth 8 "$scratch/desk.png"
+    swaymsg output HEADLESS-1 bg "$scratch/desk.png" stretch >/dev/null
+    # swaybg draws a moment later: wait until the screen is no longer plain.
+    background_drawn() {
+        grim -g '0,0 64x64' - | convert - -format '%[fx:standard_deviation > 0.01]' info: |
+            grep -qx 1
+    }
+    wait_for 10 background_drawn || fail "the background was never drawn"
+}
+
+# Fails unless PNG $1 equals PNG $2 pixel for pixel, at the same size.
+same_image() {
+    local got
+    got=$(convert "$1" -format '%wx%h ' -write info:- "$2" -metric AE -compare \
+        -format '%[distortion]' info: 2>&1) || true
+    [[ $got == "$(identify -format '%wx%h' "$2") 0" ]] ||
+        fail "$3: got ${got% *} with ${got#* } pixels off, expected $(identify -format '%wx%h' "$2")"
+}

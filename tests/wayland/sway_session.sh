@@ -2,7 +2,7 @@
 # Runs a test script inside a headless sway session of its own: a private
 # session bus, PipeWire and the desktop portal (see sway_inner.sh).
 #   sway_session.sh MODE SCRIPT PROGRAM...
-# SCRIPT is a file of this folder; it gets the copied PROGRAMs as its
+# SCRIPT is a file of this folder (or a path); it gets the copied PROGRAMs as its
 # arguments, in order. sway refuses to run as root, so under root the session
 # runs as the unprivileged user tavik-wayland (made here when missing), with
 # the scripts and programs copied where that user can read them: a checkout
@@ -23,6 +23,11 @@ cleanup() { rm -rf "$base"; }
 trap cleanup EXIT
 mkdir -p "$base/tests" "$base/bin" "$base/home" "$base/xdg"
 cp "$here"/*.sh "$here"/*.py "$base/tests/"
+# A script from elsewhere (a benchmark) joins them.
+if [[ $script == */* ]]; then
+    cp "$script" "$base/tests/"
+    script=$(basename "$script")
+fi
 programs=()
 for program in "$@"; do
     cp "$program" "$base/bin/"

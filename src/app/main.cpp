@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
     // The welcome window shows it in its header.
     QApplication::setWindowIcon(pinIcon());
 
-    QtDesktop desktop;
+    QtDesktop qtDesktop;
+    Desktop& desktop = platform->desktop ? *platform->desktop : qtDesktop;
     QSettings defaults;
     Relauncher relauncher(SystemClock::shared(), Relauncher::processStarter(),
                           [] { QCoreApplication::quit(); });

@@ -7,6 +7,7 @@
 #include "platform/fake/FakeScrollInjector.h"
 #include "platform/wayland/DBusScreenshotPermissionStore.h"
 #include "platform/wayland/GioCustomKeybindingStore.h"
+#include "platform/wayland/SwayDesktop.h"
 #include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/WaylandHotKeys.h"
@@ -94,6 +95,10 @@ PlatformServices waylandServices() {
     };
     services.screenshotPermission =
         std::make_unique<DBusScreenshotPermissionStore>(QDBusConnection::sessionBus());
+    if (desktop == WaylandDesktop::sway)
+        services.desktop = std::make_unique<SwayDesktop>(
+            std::make_unique<SwayIpcClient>(qEnvironmentVariable("SWAYSOCK")),
+            std::make_unique<QtDesktop>());
     return services;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/Desktop.h"
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
@@ -36,6 +37,9 @@ struct PlatformServices {
     std::function<QString(HotKeyAction)> hotKeyFailureText = {};
     // The portal's stored screenshot consent, on Wayland; else none.
     std::unique_ptr<ScreenshotPermissionStore> screenshotPermission = {};
+    // Where a capture takes place, when Qt cannot tell (the pointer over
+    // another program's window on Wayland); none: Qt's screens and pointer.
+    std::unique_ptr<Desktop> desktop = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

@@ -178,6 +178,34 @@ private Q_SLOTS:
         QVERIFY(!sway_ipc::commandResults(R"({"success": true})"));
     }
 
+    // Where a capture opens on sway: the focused output, as GET_OUTPUTS says.
+    void focusedOutput_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QRect>("expected"); // null: none
+        const QByteArray two = R"([
+            {"name": "HEADLESS-1", "active": true, "focused": false,
+             "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}},
+            {"name": "HEADLESS-2", "active": true, "focused": true,
+             "rect": {"x": 1920, "y": 0, "width": 1280, "height": 720}}])";
+        QTest::newRow("second of two") << two << QRect(1920, 0, 1280, 720);
+        QTest::newRow("none focused")
+            << QByteArray(R"([{"active": true, "focused": false,
+                 "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}}])")
+            << QRect();
+        // A switched-off output keeps its last focus flag and an empty rect.
+        QTest::newRow("focused but off")
+            << QByteArray(R"([{"active": false, "focused": true,
+                 "rect": {"x": 0, "y": 0, "width": 0, "height": 0}}])")
+            << QRect();
+        QTest::newRow("not JSON") << QByteArray("[{") << QRect();
+        QTest::newRow("an object, not a list") << QByteArray(R"({"focused": true})") << QRect();
+    }
+    void focusedOutput() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QRect, expected);
+        QCOMPARE(sway_ipc::focusedOutputRect(reply).value_or(QRect()), expected);
+    }
+
     void desktop_data() {
         QTest::addColumn<QString>("currentDesktop");
         QTest::addColumn<bool>("swaySocket");

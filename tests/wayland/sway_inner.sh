@@ -33,7 +33,6 @@ wait_for() {
 cat >"$base/sway.conf" <<CONF
 output HEADLESS-1 resolution 1920x1080 position 0 0 bg #203040 solid_color
 default_border none
-focus_follows_mouse no
 CONF
 export WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
 export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland

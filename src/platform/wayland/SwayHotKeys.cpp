@@ -4,12 +4,9 @@
 #include "platform/wayland/SwayBindings.h"
 #include "platform/wayland/SwayIpc.h"
 
-#include <QDeadlineTimer>
-
 SwayHotKeys::SwayHotKeys(QString socketPath, QString program, std::chrono::milliseconds timeLimit,
                          QObject* parent)
-    : HotKeys(parent), m_socketPath(std::move(socketPath)), m_program(std::move(program)),
-      m_timeLimit(timeLimit) {}
+    : HotKeys(parent), m_ipc(std::move(socketPath), timeLimit), m_program(std::move(program)) {}
 
 SwayHotKeys::~SwayHotKeys() {
     // Nobody would answer the bindings once this copy has gone.
@@ -58,38 +55,19 @@ void SwayHotKeys::unregisterHotKey(quint32 id) {
 }
 
 std::optional<bool> SwayHotKeys::run(const QString& command) {
-    const QDeadlineTimer deadline(m_timeLimit);
-    if (m_socket.state() != QLocalSocket::ConnectedState) {
-        m_buffer.clear();
-        m_socket.connectToServer(m_socketPath);
-        if (!m_socket.waitForConnected(int(deadline.remainingTime()))) {
-            m_lastError = QStringLiteral("sway's socket %1 does not answer: %2")
-                              .arg(m_socketPath, m_socket.errorString());
-            qWarning("Tavik: %s", qPrintable(m_lastError));
-            m_socket.abort();
-            return std::nullopt;
-        }
+    const std::optional<QByteArray> reply =
+        m_ipc.request(sway_ipc::runCommand, command.toUtf8());
+    if (!reply) {
+        m_lastError = m_ipc.lastError();
+        return std::nullopt;
     }
-    m_socket.write(sway_ipc::encode(sway_ipc::runCommand, command.toUtf8()));
-    m_socket.flush();
-    while (true) {
-        const sway_ipc::Decoded decoded = sway_ipc::takeMessage(m_buffer);
-        if (decoded.message) {
-            // One command, one result; a reply of another type is not ours.
-            if (decoded.message->type != sway_ipc::runCommand)
-                continue;
-            const auto results = sway_ipc::commandResults(decoded.message->payload);
-            if (!results || results->isEmpty())
-                break;
-            m_lastError = results->first().error;
-            return results->first().success;
-        }
-        if (decoded.malformed || !m_socket.waitForReadyRead(int(deadline.remainingTime())))
-            break;
-        m_buffer += m_socket.readAll();
+    // One command, one result.
+    const auto results = sway_ipc::commandResults(*reply);
+    if (!results || results->isEmpty()) {
+        m_lastError = QStringLiteral("sway's answer to a binding is not a list of results");
+        qWarning("Tavik: %s", qPrintable(m_lastError));
+        return std::nullopt;
     }
-    m_lastError = QStringLiteral("no answer from sway's socket %1").arg(m_socketPath);
-    qWarning("Tavik: %s", qPrintable(m_lastError));
-    m_socket.abort();
-    return std::nullopt;
+    m_lastError = results->first().error;
+    return results->first().success;
 }

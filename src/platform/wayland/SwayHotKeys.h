@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/HotKeys.h"
+#include "platform/wayland/SwayIpcClient.h"
 
-#include <QByteArray>
-#include <QLocalSocket>
 #include <QString>
 
 #include <chrono>
@@ -26,9 +25,7 @@ public:
     static constexpr int refusedBySway = -111; // sway answered success: false
     static constexpr int unsafeProgramPath = -112;
 
-    // sway answers a command within milliseconds; the limit only keeps a
-    // hung compositor from freezing the program.
-    static constexpr std::chrono::milliseconds defaultTimeLimit{2000};
+    static constexpr std::chrono::milliseconds defaultTimeLimit = SwayIpcClient::defaultTimeLimit;
 
     // `program` is the absolute path of the tavik executable the bindings run.
     SwayHotKeys(QString socketPath, QString program,
@@ -45,11 +42,8 @@ private:
     // sway's answer to one command, or none when the socket failed.
     std::optional<bool> run(const QString& command);
 
-    QString m_socketPath;
+    SwayIpcClient m_ipc;
     QString m_program;
-    std::chrono::milliseconds m_timeLimit;
-    QLocalSocket m_socket;
-    QByteArray m_buffer;
     QString m_lastError;
     // The combination bound under each id, in sway's notation.
     std::map<quint32, QString> m_bound;

@@ -60,4 +60,21 @@ std::optional<QList<CommandResult>> commandResults(const QByteArray& payload) {
     return results;
 }
 
+std::optional<QRect> focusedOutputRect(const QByteArray& payload) {
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    for (const QJsonValue& value : document.array()) {
+        const QJsonObject output = value.toObject();
+        if (!output.value(QLatin1String("focused")).toBool() ||
+            !output.value(QLatin1String("active")).toBool(true))
+            continue;
+        const QJsonObject rect = output.value(QLatin1String("rect")).toObject();
+        const QRect found(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
+                          rect.value(QLatin1String("width")).toInt(),
+                          rect.value(QLatin1String("height")).toInt());
+        if (found.isValid())
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace sway_ipc

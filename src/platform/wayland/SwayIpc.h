@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,7 @@
 namespace sway_ipc {
 
 inline constexpr quint32 runCommand = 0;
+inline constexpr quint32 getOutputs = 3;
 inline constexpr int headerSize = 14;
 
 QByteArray encode(quint32 type, const QByteArray& payload);
@@ -40,5 +42,9 @@ struct CommandResult {
 // The results of a RUN_COMMAND reply; none when it is not a JSON array of
 // objects.
 std::optional<QList<CommandResult>> commandResults(const QByteArray& payload);
+
+// The rectangle, in the layout's logical coordinates, of the output that has
+// the focus in a GET_OUTPUTS reply; none when no active output has it.
+std::optional<QRect> focusedOutputRect(const QByteArray& payload);
 
 } // namespace sway_ipc

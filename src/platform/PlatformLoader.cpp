@@ -12,6 +12,7 @@
 #include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/WaylandHotKeys.h"
 #include "platform/wayland/WaylandScreenCapture.h"
+#include "platform/wayland/WaylandScrollInjector.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -74,17 +75,14 @@ std::unique_ptr<HotKeys> waylandHotKeys() {
     return std::make_unique<WaylandHotKeys>();
 }
 
-// The capture goes through the portal. The scroll injector is the
-// in-memory one, untrusted and unable to begin: a scrolling capture then asks
-// the user to scroll by hand.
+// The capture goes through the portal. Scrolling uses the wlroots virtual
+// pointer; where the compositor has none the injector is untrusted and a
+// scrolling capture asks the user to scroll by hand.
 PlatformServices waylandServices() {
-    auto scroll = std::make_unique<FakeScrollInjector>();
-    scroll->trusted = false;
-    scroll->canBegin = false;
     PlatformServices services{PlatformKind::wayland,
                               std::make_unique<WaylandScreenCapture>(QDBusConnection::sessionBus(),
                                                                      SystemClock::shared()),
-                              waylandHotKeys(), std::move(scroll)};
+                              waylandHotKeys(), std::make_unique<WaylandScrollInjector>()};
     const WaylandDesktop desktop = waylandDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
                                                   !qEnvironmentVariable("SWAYSOCK").isEmpty());
     if (desktop == WaylandDesktop::gnome)

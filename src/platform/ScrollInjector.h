@@ -15,6 +15,10 @@ public:
     // Whether this session lets the program post scroll events at all; when it
     // does not, a scrolling capture asks the user to scroll.
     virtual bool isTrusted() = 0;
+    // Whether userScrolled() tells of the user's scrolling. An injector that
+    // cannot tell the user's wheel from its own returns false, and the capture
+    // judges by how far the page moved instead.
+    virtual bool reportsUserScrolling() const { return true; }
 
     // Gets ready to scroll and starts reporting the user's own scrolling
     // through userScrolled(). False when that cannot be done; the capture then

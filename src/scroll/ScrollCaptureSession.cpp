@@ -10,6 +10,7 @@
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
 #include "scroll/DashedBorderView.h"
+#include "scroll/PageMove.h"
 #include "scroll/ScrollHUD.h"
 #include "scroll/ScrollTexts.h"
 #include "shortcuts/KeyCodes.h"
@@ -143,6 +144,14 @@ void ScrollCaptureSession::onUserScrolled() {
     setLabel(ScrollTexts::userTookOver(m_stitcher.totalHeight() / 2));
 }
 
+bool ScrollCaptureSession::userMovedPage(const std::optional<FrameSignature>& before, int shift) {
+    const std::optional<FrameSignature>& after = m_stitcher.lastSig();
+    if (!before || !after)
+        return false;
+    return m_takeOver.userMoved(m_clicksSinceKept, shift, pageMove(*before, *after, shift),
+                                m_planner.rowsPerClick());
+}
+
 void ScrollCaptureSession::setLabel(const QString& text) {
     if (m_hud)
         m_hud->setText(text);
@@ -235,9 +244,18 @@ QCoro::Task<> ScrollCaptureSession::run() {
                 co_return;
             if (!frame || !m_running)
                 continue; // a frame that could not be taken is skipped
+            // Where the injector cannot report the user's wheel, the page's
+            // own movement tells.
+            const bool judge = m_autoScroll && !m_services.injector.reportsUserScrolling();
+            const std::optional<FrameSignature> before =
+                judge ? m_stitcher.lastSig() : std::nullopt;
             const Stitcher::Outcome outcome = m_stitcher.offer(*frame);
             const int px = m_stitcher.totalHeight() / 2;
-            if (outcome.kept) {
+            if (outcome.kept && judge && userMovedPage(before, outcome.shift)) {
+                onUserScrolled();
+                m_clicksSinceKept = 0;
+                stillFrames = 0;
+            } else if (outcome.kept) {
                 m_planner.moved(m_clicksSinceKept, outcome.shift);
                 const FixedBands bands = m_stitcher.lastBands();
                 m_planner.setFixedRows(bands.top + bands.bottom);

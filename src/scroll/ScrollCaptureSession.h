@@ -3,6 +3,7 @@
 #include "capture/ScrollingCapture.h"
 #include "scroll/ScrollStepPlanner.h"
 #include "scroll/Stitcher.h"
+#include "scroll/TakeOverJudge.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -87,6 +88,7 @@ private:
     void releaseKeys();
     void onKey(quint32 id);
     void onUserScrolled();
+    bool userMovedPage(const std::optional<FrameSignature>& before, int shift);
     void setLabel(const QString& text);
     void endCaptureSeries();
     QString pixelsSoFar() const;
@@ -98,6 +100,7 @@ private:
 
     Stitcher m_stitcher;
     ScrollStepPlanner m_planner;
+    TakeOverJudge m_takeOver;
     std::optional<Target> m_target;
     int m_clicksSinceKept = 0;
 

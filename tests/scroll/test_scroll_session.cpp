@@ -53,9 +53,10 @@ public:
     void beginCaptureSeries() override { ++seriesBegun; }
     void endCaptureSeries() override { ++seriesEnded; }
 
-    // Scrolls down by `rows`, stopping at the end of the page.
+    // Scrolls down by `rows` (up when negative), stopping at either end of
+    // the page.
     void scrollBy(int rows, int frameHeight) {
-        scrollY = std::min(scrollY + rows, m_page.content().height() - frameHeight);
+        scrollY = std::clamp(scrollY + rows, 0, m_page.content().height() - frameHeight);
     }
 
     int scrollY = 0;
@@ -228,6 +229,63 @@ private Q_SLOTS:
 
         press(VirtualKey::c, CarbonModifier::command | CarbonModifier::shift);
         QCOMPARE(pixelDifference(m_outputsHolder->clipboardPicture(), truth()), QString());
+    }
+
+    // As on Wayland: the injector cannot say whose wheel it was, so a move of
+    // the page that the program's clicks cannot explain is the user's.
+    void pageMovementTellsWhenTheUserTookOver_data() {
+        QTest::addColumn<bool>("reportsUser");
+        QTest::addColumn<bool>("smooth");
+        // What the user scrolls while the program's second step is on its way.
+        QTest::addColumn<int>("userRows");
+        QTest::addColumn<bool>("tookOver");
+        QTest::newRow("the program alone") << false << false << 0 << false;
+        QTest::newRow("the program alone, smooth scrolling") << false << true << 0 << false;
+        QTest::newRow("the user scrolls back up") << false << false << -300 << true;
+        QTest::newRow("the user scrolls far down") << false << false << 150 << true;
+        QTest::newRow("the user scrolls a frame further down") << false << false << 480 << true;
+        QTest::newRow("the user scrolls far down, smooth scrolling")
+            << false << true << 150 << true;
+        // On X11 the injector tells of the user's wheel itself; the page's
+        // movement is not judged.
+        QTest::newRow("an injector that reports the user") << true << false << 150 << false;
+    }
+
+    void pageMovementTellsWhenTheUserTookOver() {
+        QFETCH(bool, reportsUser);
+        QFETCH(bool, smooth);
+        QFETCH(int, userRows);
+        QFETCH(bool, tookOver);
+        m_injectorHolder->reportsUser = reportsUser;
+        makeSession();
+        if (smooth) {
+            // 85 % of a step has arrived when the frame is taken; the rest
+            // comes with the next step.
+            m_injectorHolder->onStep = [this, rest = 0](int clicks) mutable {
+                const int rows = clicks * rowsPerClick;
+                m_capture->scrollBy(rest + rows * 85 / 100, area.height());
+                rest = rows - rows * 85 / 100;
+            };
+        }
+        // The first frame at 200 ms, the first step's frame 350 ms later; the
+        // second step is posted right after it.
+        run(200ms + 350ms + 100ms);
+        QCOMPARE(m_injectorHolder->steps.size(), 2);
+        m_capture->scrollBy(userRows, area.height());
+        run(300ms);
+        QCOMPARE(m_session->autoScroll(), !tookOver);
+        if (tookOver) {
+            QCOMPARE(label(), ScrollTexts::userTookOver(m_session->stitcher().totalHeight() / 2));
+            run(2s);
+            QCOMPARE(m_injectorHolder->steps.size(), 2);
+            QVERIFY(!m_session->loopEnded());
+        } else {
+            run(20s);
+            QVERIFY(m_session->loopEnded());
+            QVERIFY(m_session->autoScroll());
+            QCOMPARE(label(), ScrollTexts::pageEnd(m_session->stitcher().totalHeight() / 2));
+        }
+        m_injectorHolder->onStep = {};
     }
 
     void withoutTrustTheUserScrolls() {

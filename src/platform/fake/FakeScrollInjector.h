@@ -12,6 +12,7 @@ public:
     using ScrollInjector::ScrollInjector;
 
     bool isTrusted() override { return trusted; }
+    bool reportsUserScrolling() const override { return reportsUser; }
     bool begin() override {
         began = canBegin;
         return began;
@@ -35,6 +36,7 @@ public:
         int clicks;
     };
     bool trusted = true;
+    bool reportsUser = true;
     bool canBegin = true;
     bool began = false;
     int ends = 0;

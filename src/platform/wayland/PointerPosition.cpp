@@ -1,0 +1,22 @@
+#include "platform/wayland/PointerPosition.h"
+
+std::optional<AbsolutePointerPosition> absolutePointerPosition(const QList<ScreenPlace>& screens,
+                                                               QPoint pixel) {
+    QRect layout;
+    for (const ScreenPlace& screen : screens)
+        layout = layout.united(screen.geometry);
+    for (const ScreenPlace& screen : screens) {
+        const QRect pixels(screen.geometry.topLeft(), screen.pixelSize);
+        if (!pixels.contains(pixel) || screen.pixelSize.isEmpty())
+            continue;
+        const QPoint offset = pixel - pixels.topLeft();
+        const QPoint logical =
+            screen.geometry.topLeft() +
+            QPoint(int(qint64(offset.x()) * screen.geometry.width() / screen.pixelSize.width()),
+                   int(qint64(offset.y()) * screen.geometry.height() / screen.pixelSize.height()));
+        const QPoint inLayout = logical - layout.topLeft();
+        return AbsolutePointerPosition{quint32(inLayout.x()), quint32(inLayout.y()),
+                                       quint32(layout.width()), quint32(layout.height())};
+    }
+    return std::nullopt;
+}

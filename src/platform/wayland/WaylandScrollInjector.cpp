@@ -1,0 +1,177 @@
+#include "platform/wayland/WaylandScrollInjector.h"
+
+#include "platform/wayland/PointerPosition.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <wayland-client.h>
+
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+// What the registry offers of the two globals needed.
+struct Globals {
+    wl_registry* registry = nullptr;
+    uint32_t seatName = 0;
+    uint32_t managerName = 0;
+};
+
+void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t) {
+    auto* globals = static_cast<Globals*>(data);
+    // The first seat is the default one; a desktop with several is rare.
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seatName == 0)
+        globals->seatName = name;
+    else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+        globals->managerName = name;
+}
+
+void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
+
+// Lists the globals; false when the connection failed on the way.
+bool readGlobals(wl_display* display, Globals* globals) {
+    globals->registry = wl_display_get_registry(display);
+    wl_registry_add_listener(globals->registry, &registryListener, globals);
+    return wl_display_roundtrip(display) >= 0;
+}
+
+// Wayland event times are milliseconds of the monotonic clock, which
+// steady_clock reads on Linux; they wrap.
+uint32_t now() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+QList<ScreenPlace> screenPlaces() {
+    QList<ScreenPlace> places;
+    for (const QScreen* screen : QGuiApplication::screens())
+        places.append({screen->geometry(),
+                       (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()});
+    return places;
+}
+
+// One wheel click: the distance libinput gives a click of an ordinary mouse
+// wheel (15 in wl_pointer's units), and the click itself.
+constexpr double clickDistance = 15.0;
+
+} // namespace
+
+struct WaylandScrollInjector::Connection {
+    wl_display* display = nullptr;
+    Globals globals;
+    wl_seat* seat = nullptr;
+    zwlr_virtual_pointer_manager_v1* manager = nullptr;
+    zwlr_virtual_pointer_v1* pointer = nullptr;
+
+    ~Connection() {
+        if (pointer)
+            zwlr_virtual_pointer_v1_destroy(pointer);
+        if (manager)
+            zwlr_virtual_pointer_manager_v1_destroy(manager);
+        if (seat)
+            wl_seat_destroy(seat);
+        if (globals.registry)
+            wl_registry_destroy(globals.registry);
+        if (display) {
+            wl_display_flush(display);
+            wl_display_disconnect(display);
+        }
+    }
+};
+
+WaylandScrollInjector::WaylandScrollInjector(QObject* parent) : ScrollInjector(parent) {}
+
+WaylandScrollInjector::~WaylandScrollInjector() {
+    end();
+}
+
+bool WaylandScrollInjector::isTrusted() {
+    if (!m_trusted) {
+        Connection probe;
+        probe.display = wl_display_connect(nullptr);
+        m_trusted = probe.display && readGlobals(probe.display, &probe.globals) &&
+                    probe.globals.managerName != 0;
+    }
+    return *m_trusted;
+}
+
+bool WaylandScrollInjector::begin() {
+    if (m_connection)
+        return true;
+    auto c = std::make_unique<Connection>();
+    c->display = wl_display_connect(nullptr);
+    if (!c->display || !readGlobals(c->display, &c->globals) || c->globals.managerName == 0)
+        return false;
+    if (c->globals.seatName != 0)
+        c->seat = static_cast<wl_seat*>(
+            wl_registry_bind(c->globals.registry, c->globals.seatName, &wl_seat_interface, 1));
+    c->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        wl_registry_bind(c->globals.registry, c->globals.managerName,
+                         &zwlr_virtual_pointer_manager_v1_interface, 1));
+    c->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c->manager, c->seat);
+    // The round trip tells whether the compositor took the requests.
+    if (wl_display_roundtrip(c->display) < 0)
+        return false;
+    m_connection = std::move(c);
+
+    m_notifier =
+        new QSocketNotifier(wl_display_get_fd(m_connection->display), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &WaylandScrollInjector::readEvents);
+    return true;
+}
+
+void WaylandScrollInjector::scrollDown(QPoint point, int clicks) {
+    if (!m_connection || clicks <= 0 || wl_display_get_error(m_connection->display) != 0)
+        return;
+    const std::optional<AbsolutePointerPosition> position =
+        absolutePointerPosition(screenPlaces(), point);
+    if (!position)
+        return;
+    zwlr_virtual_pointer_v1* pointer = m_connection->pointer;
+    const uint32_t time = now();
+    zwlr_virtual_pointer_v1_motion_absolute(pointer, time, position->x, position->y,
+                                            position->xExtent, position->yExtent);
+    zwlr_virtual_pointer_v1_frame(pointer);
+    // One frame per click, so the page sees as many wheel events as a mouse
+    // would send.
+    for (int i = 0; i < clicks; ++i) {
+        zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+        zwlr_virtual_pointer_v1_axis_discrete(pointer, time, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                              wl_fixed_from_double(clickDistance), 1);
+        zwlr_virtual_pointer_v1_frame(pointer);
+    }
+    wl_display_flush(m_connection->display);
+}
+
+void WaylandScrollInjector::end() {
+    // Later, since end() may run inside the notifier's own signal.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    m_connection.reset();
+}
+
+void WaylandScrollInjector::readEvents() {
+    if (!m_connection)
+        return;
+    wl_display* display = m_connection->display;
+    // Nothing here listens to events; reading them keeps the socket drained and
+    // notices when the compositor has gone or refused a request.
+    bool failed = false;
+    while (!failed && wl_display_prepare_read(display) != 0)
+        failed = wl_display_dispatch_pending(display) < 0;
+    if (!failed)
+        failed = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
+    // A broken connection stays readable; scrollDown() checks its error.
+    if (failed && m_notifier)
+        m_notifier->setEnabled(false);
+}

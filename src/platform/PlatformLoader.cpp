@@ -7,6 +7,7 @@
 #include "platform/fake/FakeScrollInjector.h"
 #include "platform/wayland/DBusScreenshotPermissionStore.h"
 #include "platform/wayland/GioCustomKeybindingStore.h"
+#include "platform/wayland/PortalHotKeys.h"
 #include "platform/wayland/SwayDesktop.h"
 #include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/WaylandDesktop.h"
@@ -66,12 +67,19 @@ PlatformServices fakeServices() {
             std::make_unique<FakeScrollInjector>()};
 }
 
+// A portal that is still starting after this long counts as none: start-up
+// does not wait for it.
+constexpr std::chrono::milliseconds portalProbeLimit{1500};
+
 // Hot keys: on sway the compositor's own key bindings, reached through the
-// socket it names in SWAYSOCK; elsewhere none yet.
+// socket it names in SWAYSOCK; else the desktop's global shortcuts portal
+// (KDE Plasma); elsewhere none yet.
 std::unique_ptr<HotKeys> waylandHotKeys() {
     const QString swaySocket = qEnvironmentVariable("SWAYSOCK");
     if (!swaySocket.isEmpty())
         return std::make_unique<SwayHotKeys>(swaySocket, QCoreApplication::applicationFilePath());
+    if (PortalHotKeys::isOffered(QDBusConnection::sessionBus(), portalProbeLimit))
+        return std::make_unique<PortalHotKeys>(QDBusConnection::sessionBus());
     return std::make_unique<WaylandHotKeys>();
 }
 
@@ -88,9 +96,12 @@ PlatformServices waylandServices() {
     if (desktop == WaylandDesktop::gnome)
         services.gnomeShortcuts = std::make_unique<GnomeShortcuts>(
             std::make_unique<GioCustomKeybindingStore>(), QCoreApplication::applicationFilePath());
-    services.hotKeyFailureText = [desktop](HotKeyAction action) {
-        return hotKeyFailureText(desktop, action);
-    };
+    // Through the portal a refused key is held by another program, the
+    // usual reason.
+    if (!dynamic_cast<PortalHotKeys*>(services.hotKeys.get()))
+        services.hotKeyFailureText = [desktop](HotKeyAction action) {
+            return hotKeyFailureText(desktop, action);
+        };
     services.screenshotPermission =
         std::make_unique<DBusScreenshotPermissionStore>(QDBusConnection::sessionBus());
     if (desktop == WaylandDesktop::sway)

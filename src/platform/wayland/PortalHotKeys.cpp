@@ -1,0 +1,276 @@
+#include "platform/wayland/PortalHotKeys.h"
+
+#include "platform/wayland/BlockingPortalRequest.h"
+#include "platform/wayland/CaptureCommands.h"
+#include "platform/wayland/DBusWireTypes.h"
+#include "platform/wayland/PortalNames.h"
+#include "platform/wayland/PortalRequest.h"
+#include "platform/wayland/PortalResponse.h"
+#include "platform/wayland/PortalShortcuts.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+QString nextHandleToken() {
+    static quint32 counter = 0;
+    return QStringLiteral("tavikkeys%1_%2")
+        .arg(QRandomGenerator::global()->generate())
+        .arg(++counter);
+}
+
+// The ids of the shortcuts a Response's "shortcuts" result lists.
+QSet<QString> listedIds(const QVariantMap& results) {
+    QSet<QString> ids;
+    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    if (!listed.canConvert<QDBusArgument>())
+        return ids;
+    const auto argument = listed.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a(sa{sv})"))
+        return ids;
+    for (const PortalShortcutEntry& shortcut : qdbus_cast<QList<PortalShortcutEntry>>(argument))
+        ids.insert(shortcut.id);
+    return ids;
+}
+
+QString sessionHandleOf(const QVariantMap& results, const QDBusConnection& bus,
+                        const QString& token) {
+    const QVariant handle = results.value(QStringLiteral("session_handle"));
+    if (handle.canConvert<QDBusObjectPath>() && handle.typeId() != QMetaType::QString)
+        return handle.value<QDBusObjectPath>().path();
+    if (!handle.toString().isEmpty())
+        return handle.toString();
+    // Where the portal documents the session to be.
+    return portalRequestPath(bus.baseService(), token)
+        .replace(QStringLiteral("/request/"), QStringLiteral("/session/"));
+}
+
+bool allListed(const QSet<QString>& listed) {
+    for (HotKeyAction action : allHotKeyActions) {
+        if (!listed.contains(portalShortcutId(action)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PortalHotKeys::isOffered(const QDBusConnection& bus, std::chrono::milliseconds limit) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        portal::service, portal::path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << shortcutsInterface << QStringLiteral("version");
+    return bus.call(get, QDBus::Block, int(limit.count())).type() == QDBusMessage::ReplyMessage;
+}
+
+PortalHotKeys::PortalHotKeys(QDBusConnection bus, QString token,
+                             std::chrono::milliseconds timeLimit, QObject* parent)
+    : HotKeys(parent), m_bus(std::move(bus)), m_token(std::move(token)), m_timeLimit(timeLimit),
+      m_kde(m_bus, m_token, timeLimit) {
+    qDBusRegisterMetaType<PortalShortcutEntry>();
+    qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
+    m_bus.connect(portal::service, portal::path, shortcutsInterface, QStringLiteral("Activated"),
+                  this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+}
+
+PortalHotKeys::~PortalHotKeys() {
+    m_bus.disconnect(portal::service, portal::path, shortcutsInterface, QStringLiteral("Activated"),
+                     this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (!m_session.isEmpty())
+        m_bus.send(QDBusMessage::createMethodCall(portal::service, m_session, sessionInterface,
+                                                  QStringLiteral("Close")));
+}
+
+int PortalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) {
+    const std::optional<HotKeyAction> action = hotKeyActionForID(id);
+    const Shortcut shortcut{keyCode, modifiers};
+    // Only the three captures: keys a capture takes for a moment (Esc,
+    // Return) must never become the whole desktop's.
+    if (!action || !portalTrigger(shortcut) || !qtKeyCombination(shortcut))
+        return unknownKey;
+    m_wanted.erase(id);
+    for (const auto& [other, held] : m_wanted) {
+        if (held == shortcut)
+            return heldByThisProgram;
+    }
+    m_wanted[id] = shortcut;
+    const int status = bind(*action, shortcut);
+    if (status != accepted)
+        m_wanted.erase(id);
+    return status;
+}
+
+void PortalHotKeys::unregisterHotKey(quint32 id) {
+    const auto found = m_wanted.find(id);
+    if (found == m_wanted.end())
+        return;
+    m_wanted.erase(found);
+    const std::optional<HotKeyAction> action = hotKeyActionForID(id);
+    // Freed at KDE, so the key reaches the program in front (the shortcut
+    // recorder) again. Elsewhere the portal keeps it until the session
+    // changes; its presses are ignored.
+    if (action && m_kdeKeepsKeys)
+        m_kde.setKeys(portalShortcutId(*action), portalShortcutDescription(*action), {});
+}
+
+int PortalHotKeys::bind(HotKeyAction action, const Shortcut& shortcut) {
+    if (m_session.isEmpty() && !openSession())
+        return noSession;
+    if (m_kdeKeepsKeys)
+        return confirmWithKde(action, shortcut);
+    if (m_sessionTriggers[action] != triggerOf(action)) {
+        closeSession();
+        if (!openSession())
+            return noSession;
+    }
+    if (m_listed.contains(portalShortcutId(action)))
+        return accepted;
+    return refuse(
+        notListed,
+        QStringLiteral("the portal's session does not hold %1").arg(portalShortcutId(action)));
+}
+
+int PortalHotKeys::confirmWithKde(HotKeyAction action, const Shortcut& shortcut) {
+    const QString id = portalShortcutId(action);
+    const QString description = portalShortcutDescription(action);
+    const int wanted = *qtKeyCombination(shortcut);
+    std::optional<QList<int>> held = m_kde.keys(id, description);
+    if (held && held->contains(wanted))
+        return accepted;
+    // A key stored for the action earlier (an older choice, or none) wins
+    // over the session's trigger at KDE, so the new one is set there.
+    m_kde.setKeys(id, description, {wanted});
+    held = m_kde.keys(id, description);
+    if (held && held->contains(wanted))
+        return accepted;
+    return refuse(keyTaken, QStringLiteral("KDE gave %1 no %2: another shortcut holds it")
+                                .arg(id, shortcut.displayString()));
+}
+
+bool PortalHotKeys::openSession() {
+    const QDeadlineTimer deadline(m_timeLimit);
+    const QString handleToken = nextHandleToken();
+    BlockingPortalRequest request(m_bus);
+    if (!request.listen(portalRequestPath(m_bus.baseService(), handleToken))) {
+        refuse(noSession, m_bus.lastError().message());
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portal::service, portal::path, shortcutsInterface, QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), handleToken},
+                        {QStringLiteral("session_handle_token"), m_token},
+                        {QStringLiteral("shortcuts"), shortcutsArgument()}};
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(deadline.remainingTime()));
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        refuse(noSession, QStringLiteral("the global shortcuts portal failed: %1 (%2)")
+                              .arg(reply.errorMessage(), reply.errorName()));
+        return false;
+    }
+    // Portals older than the handle token choose their own path.
+    if (!reply.arguments().isEmpty())
+        request.listen(qdbus_cast<QDBusObjectPath>(reply.arguments().first()).path());
+    const std::optional<PortalRequest::Answer> answer =
+        request.wait(std::chrono::milliseconds(deadline.remainingTime()));
+    if (!answer) {
+        refuse(noSession, QStringLiteral("the global shortcuts portal did not answer within %1 ms")
+                              .arg(m_timeLimit.count()));
+        return false;
+    }
+    if (answer->response != 0) {
+        refuse(noSession, QStringLiteral("the global shortcuts portal refused a session "
+                                         "(response %1)")
+                              .arg(answer->response));
+        return false;
+    }
+    m_session = sessionHandleOf(answer->results, m_bus, m_token);
+    m_listed = listedIds(answer->results);
+    m_sessionTriggers.clear();
+    for (HotKeyAction action : allHotKeyActions)
+        m_sessionTriggers[action] = triggerOf(action);
+    m_kdeKeepsKeys = m_kde.knowsComponent();
+    if (!allListed(m_listed) && !m_kdeKeepsKeys)
+        askToBind();
+    return true;
+}
+
+void PortalHotKeys::closeSession() {
+    if (m_session.isEmpty())
+        return;
+    m_bus.call(QDBusMessage::createMethodCall(portal::service, m_session, sessionInterface,
+                                              QStringLiteral("Close")),
+               QDBus::Block, int(m_timeLimit.count()));
+    m_session.clear();
+    m_listed.clear();
+    m_kdeKeepsKeys = false;
+}
+
+void PortalHotKeys::askToBind() {
+    // The documented flow: the desktop may ask the user to confirm or choose
+    // the keys, which takes as long as the user does, so nothing waits for
+    // it. Its answer counts for later registrations in this session.
+    const QString handleToken = nextHandleToken();
+    auto* request = new PortalRequest(m_bus, this);
+    request->listen(portalRequestPath(m_bus.baseService(), handleToken));
+    const QString session = m_session;
+    connect(request, &PortalRequest::finished, this, [this, request, session] {
+        request->deleteLater();
+        if (session == m_session && request->answer() && request->answer()->response == 0)
+            m_listed = listedIds(request->answer()->results);
+    });
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portal::service, portal::path, shortcutsInterface, QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << shortcutsArgument() << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), handleToken}};
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), request);
+    connect(watcher, &QDBusPendingCallWatcher::finished, request,
+            [request](QDBusPendingCallWatcher* reply) {
+                const QDBusPendingReply<QDBusObjectPath> handle = *reply;
+                if (handle.isError())
+                    request->fail(portalCallError(handle.error().name(), handle.error().message()));
+                else
+                    request->listen(handle.value().path());
+            });
+}
+
+QString PortalHotKeys::triggerOf(HotKeyAction action) const {
+    const auto found = m_wanted.find(hotKeyID(action));
+    if (found == m_wanted.end())
+        return {};
+    return portalTrigger(found->second).value_or(QString());
+}
+
+QVariant PortalHotKeys::shortcutsArgument() const {
+    QList<PortalShortcutEntry> shortcuts;
+    for (HotKeyAction action : allHotKeyActions) {
+        QVariantMap properties{{QStringLiteral("description"), portalShortcutDescription(action)}};
+        const QString trigger = triggerOf(action);
+        if (!trigger.isEmpty())
+            properties.insert(QStringLiteral("preferred_trigger"), trigger);
+        shortcuts << PortalShortcutEntry{portalShortcutId(action), properties};
+    }
+    return QVariant::fromValue(shortcuts);
+}
+
+int PortalHotKeys::refuse(int status, const QString& why) {
+    m_lastError = why;
+    qWarning("Tavik: %s", qPrintable(why));
+    return status;
+}
+
+void PortalHotKeys::onActivated(const QDBusObjectPath& session, const QString& shortcutId,
+                                qulonglong, const QVariantMap&) {
+    if (session.path() != m_session)
+        return;
+    const std::optional<HotKeyAction> action = hotKeyActionForPortalShortcutId(shortcutId);
+    if (action && m_wanted.contains(hotKeyID(*action)))
+        Q_EMIT pressed(hotKeyID(*action));
+}

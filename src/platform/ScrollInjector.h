@@ -25,7 +25,8 @@ public:
     // goes on without scrolling by itself.
     virtual bool begin() = 0;
     // Scrolls the page under `point` down by `clicks` wheel clicks. The user's
-    // own pointer does not move. Does nothing before begin().
+    // own pointer does not move where the platform allows that (X11). Does
+    // nothing before begin().
     virtual void scrollDown(QPoint point, int clicks) = 0;
     // Stops reporting and lets go of everything begin() set up. Safe to call
     // more than once, and without begin().

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Inside headless sway: the scroll injector's wheel clicks as a Qt window of
+# this session receives them.
+#   scroll_injector.sh TEST
+set -euo pipefail
+QT_QPA_PLATFORM=wayland exec "$1"

@@ -85,11 +85,10 @@ int main(int argc, char** argv) {
 
     qint64 shown = -1;
     while (shown < 0 && clock.elapsed() < 5000) {
-        if (watcher.waitForReadyRead(1) || watcher.canReadLine()) {
-            while (shown < 0 && watcher.canReadLine()) {
-                if (isNewTavikWindow(watcher.readLine()))
-                    shown = clock.nsecsElapsed() / 1000;
-            }
+        watcher.waitForReadyRead(1);
+        while (shown < 0 && watcher.canReadLine()) {
+            if (isNewTavikWindow(watcher.readLine()))
+                shown = clock.nsecsElapsed() / 1000;
         }
     }
     watcher.kill();

@@ -20,8 +20,20 @@
 # Usage: bench/x11_wayland_figures.sh BUILD_DIR [ROUNDS]   (default 9)
 # Needs what tests/wayland/sway_session.sh needs, and Xvfb, openbox,
 # xdotool, xev, ImageMagick.
-# Measured on 2 cores, 3 runs of 9 rounds (medians of the runs' medians):
-#   (figures below)
+# Measured on 2 cores, 3 runs of 9 rounds, builds kept out (the median of the
+# runs' medians, the runs' range in brackets):
+#   capture    X11 MIT-SHM 1.5 ms [1.5] (Qt grabWindow 4.4 [4.2-8.6]);
+#              portal 468 ms [439-500], grim 488 ms [438-496];
+#              portal/grim 1.00 [0.94-1.02], portal/X11 309 [292-332]
+#   tavik area X11 first paint 96 ms [94-115]; sway new 537 ms [495-541],
+#              seen 628 ms [579-634]; sway/X11 5.3 [4.7-5.6] (new), 6.1 (seen)
+#   hot key    X11 105 ms [104-119]; sway new 638 ms [606-694], seen 727 ms
+#              [695-797]; sway/X11 5.9 [5.4-6.6] (new), 6.7 (seen)
+#   A grim shot of the block took 50-60 ms. On sway the overlay waits for its
+#   frozen screen from the portal, which is most of its time: the fractal is
+#   the dearest case for the PNG the portal writes (on sway's plain
+#   background the portal answers in about 150 ms). On Xvfb the X11 capture
+#   is a copy of memory, with no graphics card to read back from.
 set -euo pipefail
 
 if [[ -z ${TAVIK_SWAY_BASE:-} ]]; then

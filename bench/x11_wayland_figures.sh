@@ -59,7 +59,7 @@ fi
 # Inside the session.
 rounds=$(<"$1")
 tavik=$2 input=$3 screen_bench=$4 portal_bench=$5 x11_probe=$6 sway_probe=$7
-# shellcheck source=../tests/wayland/sway_lib.sh
+# shellcheck source-path=SCRIPTDIR source=../tests/wayland/sway_lib.sh
 source "$(dirname "$0")/sway_lib.sh"
 # The X11 copy gets settings of its own (a first start already past).
 cp -r "$XDG_CONFIG_HOME" "$scratch/x11-config"

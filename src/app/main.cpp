@@ -209,12 +209,15 @@ int main(int argc, char** argv) {
         GnomeShortcuts* gnome = platform->gnomeShortcuts.get();
         const WaylandDesktop kind =
             gnome && !gnome->isAvailable() ? WaylandDesktop::other : waylandDesktop(environment);
-        const WaylandNotice notice = waylandNotice(kind, gnome && gnome->isAdded());
-        QTimer::singleShot(0, &delegate, [&delegate, notice] {
-            if (delegate.trayMenu() && !notice.menuLine.isEmpty())
-                delegate.trayMenu()->showNotice(notice.menuLine, notice.text);
-            showToast(notice.text, QGuiApplication::primaryScreen(), kWaylandNoticeSeconds);
-        });
+        WaylandAbilities abilities = platform->waylandAbilities;
+        abilities.gnomeShortcutsAdded = gnome && gnome->isAdded();
+        const WaylandNotice notice = waylandNotice(kind, abilities);
+        if (!notice.text.isEmpty())
+            QTimer::singleShot(0, &delegate, [&delegate, notice] {
+                if (delegate.trayMenu() && !notice.menuLine.isEmpty())
+                    delegate.trayMenu()->showNotice(notice.menuLine, notice.text);
+                showToast(notice.text, QGuiApplication::primaryScreen(), kWaylandNoticeSeconds);
+            });
     }
     // Requests arriving during the start-up's modal question are answered by
     // then; they are carried out once the start-up is over.

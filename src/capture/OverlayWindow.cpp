@@ -64,7 +64,14 @@ OverlayWindow::~OverlayWindow() {
 }
 
 void OverlayWindow::present() {
-    show();
+    // A Wayland compositor stacks and places windows itself: only a
+    // full-screen window on the screen's output is put above floating windows
+    // and panels. On X11 the bypass flag does that, and full-screen state
+    // would make the window manager move it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        showFullScreen();
+    else
+        show();
     raise();
     activateWindow();
     m_editor->setFocus(Qt::ActiveWindowFocusReason);

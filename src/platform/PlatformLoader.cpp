@@ -108,6 +108,8 @@ PlatformServices waylandServices() {
         services.desktop = std::make_unique<SwayDesktop>(
             std::make_unique<SwayIpcClient>(qEnvironmentVariable("SWAYSOCK")),
             std::make_unique<QtDesktop>());
+    services.waylandAbilities.hotKeys = !dynamic_cast<WaylandHotKeys*>(services.hotKeys.get());
+    services.waylandAbilities.autoScroll = services.scrollInjector->isTrusted();
     return services;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ScrollInjector.h"
 #include "platform/wayland/GnomeShortcuts.h"
 #include "platform/wayland/ScreenshotPermission.h"
+#include "platform/wayland/WaylandDesktop.h"
 #include "shortcuts/HotKeyAction.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ struct PlatformServices {
     // Where a capture takes place, when Qt cannot tell (the pointer over
     // another program's window on Wayland); none: Qt's screens and pointer.
     std::unique_ptr<Desktop> desktop = {};
+    // On Wayland, what the session lets Tavik do by itself (GNOME's added
+    // shortcuts aside), for the notice at start.
+    WaylandAbilities waylandAbilities = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

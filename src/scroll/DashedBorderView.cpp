@@ -2,6 +2,7 @@
 
 #include "scroll/HudPlacement.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -62,6 +63,12 @@ void DashedBorderView::paintEvent(QPaintEvent*) {
 }
 
 std::unique_ptr<DashedBorderView> showBorder(QRect area, QScreen* screen) {
+    // A Wayland compositor places a program's windows itself and offers no
+    // window above the others at a chosen spot: a tiling one such as sway
+    // would even tile the frame beside the page being captured and shrink it.
+    // There the area goes without its frame.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
     auto border = std::make_unique<DashedBorderView>();
     if (screen)
         border->setScreen(screen);

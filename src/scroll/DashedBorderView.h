@@ -21,5 +21,5 @@ protected:
 };
 
 // Creates the frame around `area` (global points) on `screen`, shows it and
-// hands it to the caller.
+// hands it to the caller; none on Wayland.
 std::unique_ptr<DashedBorderView> showBorder(QRect area, QScreen* screen);

@@ -5,31 +5,52 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(WaylandDesktop)
+Q_DECLARE_METATYPE(WaylandAbilities)
 
 class TestWaylandNotice final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void toldWhatThisDesktopLacks_data() {
         QTest::addColumn<WaylandDesktop>("desktop");
-        QTest::addColumn<bool>("gnomeShortcutsAdded");
+        QTest::addColumn<WaylandAbilities>("abilities");
+        QTest::addColumn<bool>("scrollByHand");
         QTest::addColumn<bool>("hotKeysMissing");
         QTest::addColumn<bool>("pointsToGnomeShortcuts");
 
-        QTest::newRow("sway") << WaylandDesktop::sway << false << false << false;
-        QTest::newRow("GNOME, not added") << WaylandDesktop::gnome << false << false << true;
-        QTest::newRow("GNOME, added") << WaylandDesktop::gnome << true << false << false;
-        QTest::newRow("other") << WaylandDesktop::other << false << true << false;
+        // sway: its own bindings and the wlroots virtual pointer.
+        QTest::newRow("sway") << WaylandDesktop::sway << WaylandAbilities{true, true, false}
+                              << false << false << false;
+        QTest::newRow("sway without the virtual pointer")
+            << WaylandDesktop::sway << WaylandAbilities{true, false, false} << true << false
+            << false;
+        QTest::newRow("GNOME, not added") << WaylandDesktop::gnome
+                                          << WaylandAbilities{false, false, false} << true
+                                          << false << true;
+        QTest::newRow("GNOME, added") << WaylandDesktop::gnome
+                                      << WaylandAbilities{false, false, true} << true << false
+                                      << false;
+        // KDE Plasma: the shortcuts portal, no virtual pointer.
+        QTest::newRow("shortcuts portal") << WaylandDesktop::other
+                                          << WaylandAbilities{true, false, false} << true
+                                          << false << false;
+        QTest::newRow("other, nothing") << WaylandDesktop::other
+                                        << WaylandAbilities{false, false, false} << true << true
+                                        << false;
+        QTest::newRow("other, scrolling only")
+            << WaylandDesktop::other << WaylandAbilities{false, true, false} << false << true
+            << false;
     }
     void toldWhatThisDesktopLacks() {
         QFETCH(WaylandDesktop, desktop);
-        QFETCH(bool, gnomeShortcutsAdded);
+        QFETCH(WaylandAbilities, abilities);
+        QFETCH(bool, scrollByHand);
         QFETCH(bool, hotKeysMissing);
         QFETCH(bool, pointsToGnomeShortcuts);
 
-        const WaylandNotice notice = waylandNotice(desktop, gnomeShortcutsAdded);
-        // No desktop scrolls for Tavik yet.
-        QVERIFY(notice.text.contains(QStringLiteral("automatic scrolling")));
-        QVERIFY(notice.text.contains(QStringLiteral("scroll by hand"), Qt::CaseInsensitive));
+        const WaylandNotice notice = waylandNotice(desktop, abilities);
+        QCOMPARE(notice.text.contains(QStringLiteral("automatic scrolling")), scrollByHand);
+        QCOMPARE(notice.text.contains(QStringLiteral("scroll by hand"), Qt::CaseInsensitive),
+                 scrollByHand);
         QCOMPARE(notice.text.contains(QStringLiteral("hot keys")),
                  hotKeysMissing || pointsToGnomeShortcuts);
         QCOMPARE(notice.text.contains(QStringLiteral("\u201Ctavik area\u201D")), hotKeysMissing);
@@ -37,6 +58,8 @@ private Q_SLOTS:
         QCOMPARE(notice.text.contains(
                      QStringLiteral("\u201C%1\u201D in Settings").arg(GnomeShortcutsRow::addText)),
                  pointsToGnomeShortcuts);
+        // Nothing missing, nothing said.
+        QCOMPARE(notice.text.isEmpty(), !scrollByHand && !hotKeysMissing && !pointsToGnomeShortcuts);
         // A standing line only for what the user can act on.
         QCOMPARE(!notice.menuLine.isEmpty(), hotKeysMissing || pointsToGnomeShortcuts);
         QVERIFY(notice.menuLine.size() <= 64);

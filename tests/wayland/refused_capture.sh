@@ -16,7 +16,7 @@ printf 'kept through a refusal' | wl-copy
 start_tavik
 asked() { [[ -s $base/logs/consent.log ]]; }
 press_area_hot_key asked
-/usr/bin/python3 "$(dirname "$0")/shown_text.py" "refuse.*Allow" 10 ||
+/usr/bin/python3 "$(dirname "$0")/atspi.py" shown "refuse.*Allow" 10 ||
     fail "no toast said the screenshot was refused"
 overlay_gone || fail "an editor opened although the screenshot was refused"
 [[ $(wl-paste -n) == 'kept through a refusal' ]] || fail "the clipboard lost what it had"

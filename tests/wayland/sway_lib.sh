@@ -80,6 +80,9 @@ same_image() {
     local got
     got=$(convert "$1" -format '%wx%h ' -write info:- "$2" -metric AE -compare \
         -format '%[distortion]' info: 2>&1) || true
-    [[ $got == "$(identify -format '%wx%h' "$2") 0" ]] ||
-        fail "$3: got ${got% *} with ${got#* } pixels off, expected $(identify -format '%wx%h' "$2")"
+    [[ $got == "$(identify -format '%wx%h' "$2") 0" ]] || {
+        local kept=/tmp/tavik-wayland-${3// /-}
+        cp "$1" "$kept-got.png" && cp "$2" "$kept-expected.png"
+        fail "$3: got ${got% *} with ${got#* } pixels off, expected $(identify -format '%wx%h' "$2") (both kept in $kept-*.png)"
+    }
 }

@@ -38,25 +38,34 @@ QString hotKeyFailureText(WaylandDesktop desktop, HotKeyAction action) {
         .arg(captureCommandWord(action));
 }
 
-WaylandNotice waylandNotice(WaylandDesktop desktop, bool gnomeShortcutsAdded) {
-    // No Wayland desktop lets a program post scroll events to another yet.
-    const QString noAutoScroll =
-        QStringLiteral("Wayland session: automatic scrolling doesn't work here yet. Scroll by "
-                       "hand in a scrolling capture.");
-    switch (desktop) {
-    case WaylandDesktop::sway:
-        return {noAutoScroll, {}};
-    case WaylandDesktop::gnome:
-        if (gnomeShortcutsAdded)
-            return {noAutoScroll, {}};
-        return {noAutoScroll + QStringLiteral(" For hot keys, click \u201CAdd to GNOME "
-                                              "Shortcuts\u201D in Settings."),
+WaylandNotice waylandNotice(WaylandDesktop desktop, WaylandAbilities abilities) {
+    const QString prefix = QStringLiteral("Wayland session: ");
+    const QString scrollByHand = QStringLiteral("scroll by hand in a scrolling capture.");
+    if (desktop == WaylandDesktop::gnome && !abilities.gnomeShortcutsAdded) {
+        const QString scroll = abilities.autoScroll
+                                   ? QString()
+                                   : QStringLiteral("automatic scrolling doesn't work here yet. "
+                                                    "Scroll by hand in a scrolling capture. ");
+        return {prefix + scroll +
+                    QStringLiteral("For hot keys, click \u201CAdd to GNOME Shortcuts\u201D in "
+                                   "Settings."),
                 QStringLiteral("Wayland: for hot keys, add them to GNOME Shortcuts in Settings")};
-    case WaylandDesktop::other:
-        break;
     }
-    return {QStringLiteral("Wayland session: Tavik's hot keys and automatic scrolling don't work "
-                           "here yet. Bind \u201Ctavik area\u201D to a key in your desktop's "
-                           "settings, and scroll by hand in a scrolling capture."),
-            QStringLiteral("Wayland: no hot keys or automatic scrolling yet")};
+    const bool hotKeysMissing = !abilities.hotKeys && desktop == WaylandDesktop::other;
+    if (hotKeysMissing && !abilities.autoScroll)
+        return {prefix + QStringLiteral("Tavik's hot keys and automatic scrolling don't work "
+                                        "here yet. Bind \u201Ctavik area\u201D to a key in your "
+                                        "desktop's settings, and ") +
+                    scrollByHand,
+                QStringLiteral("Wayland: no hot keys or automatic scrolling yet")};
+    if (hotKeysMissing)
+        return {prefix + QStringLiteral("Tavik's hot keys don't work here yet. Bind "
+                                        "\u201Ctavik area\u201D to a key in your desktop's "
+                                        "settings."),
+                QStringLiteral("Wayland: no hot keys yet")};
+    if (!abilities.autoScroll)
+        return {prefix + QStringLiteral("automatic scrolling doesn't work here yet. Scroll by "
+                                        "hand in a scrolling capture."),
+                {}};
+    return {};
 }

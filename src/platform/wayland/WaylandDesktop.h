@@ -27,4 +27,14 @@ struct WaylandNotice {
     QString text;
     QString menuLine;
 };
-WaylandNotice waylandNotice(WaylandDesktop desktop, bool gnomeShortcutsAdded);
+// What this session offers Tavik, as the back-end found it at start.
+struct WaylandAbilities {
+    // The desktop takes Tavik's hot keys itself: sway's bindings, or a
+    // global shortcuts portal.
+    bool hotKeys = false;
+    // The scroll injector can post wheel clicks (a wlroots compositor).
+    bool autoScroll = false;
+    bool gnomeShortcutsAdded = false;
+};
+// Empty text when nothing is missing.
+WaylandNotice waylandNotice(WaylandDesktop desktop, WaylandAbilities abilities);

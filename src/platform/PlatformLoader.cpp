@@ -79,7 +79,11 @@ std::unique_ptr<HotKeys> waylandHotKeys() {
     if (!swaySocket.isEmpty())
         return std::make_unique<SwayHotKeys>(swaySocket, QCoreApplication::applicationFilePath());
     if (PortalHotKeys::isOffered(QDBusConnection::sessionBus(), portalProbeLimit))
-        return std::make_unique<PortalHotKeys>(QDBusConnection::sessionBus());
+        // On a session bus connection of their own: Qt's shared one delivers
+        // no signal before the event loop runs, and the registrations at
+        // start-up wait for the portal's Response before it does.
+        return std::make_unique<PortalHotKeys>(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("tavik-global-shortcuts")));
     return std::make_unique<WaylandHotKeys>();
 }
 

@@ -78,13 +78,16 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, QString token,
       m_kde(m_bus, m_token, timeLimit) {
     qDBusRegisterMetaType<PortalShortcutEntry>();
     qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
+    // The whole message, which needs no lookup of argument types: in the
+    // running program QtDBus refused a slot taking (QDBusObjectPath, QString,
+    // qulonglong, QVariantMap), and connect() returned false.
     m_bus.connect(portal::service, portal::path, shortcutsInterface, QStringLiteral("Activated"),
-                  this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                  this, SLOT(onActivated(QDBusMessage)));
 }
 
 PortalHotKeys::~PortalHotKeys() {
     m_bus.disconnect(portal::service, portal::path, shortcutsInterface, QStringLiteral("Activated"),
-                     this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                     this, SLOT(onActivated(QDBusMessage)));
     if (!m_session.isEmpty())
         m_bus.send(QDBusMessage::createMethodCall(portal::service, m_session, sessionInterface,
                                                   QStringLiteral("Close")));
@@ -266,11 +269,14 @@ int PortalHotKeys::refuse(int status, const QString& why) {
     return status;
 }
 
-void PortalHotKeys::onActivated(const QDBusObjectPath& session, const QString& shortcutId,
-                                qulonglong, const QVariantMap&) {
-    if (session.path() != m_session)
+void PortalHotKeys::onActivated(const QDBusMessage& message) {
+    // Activated (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QVariantList arguments = message.arguments();
+    if (m_session.isEmpty() || arguments.size() < 2 ||
+        qdbus_cast<QDBusObjectPath>(arguments.at(0)).path() != m_session)
         return;
-    const std::optional<HotKeyAction> action = hotKeyActionForPortalShortcutId(shortcutId);
+    const std::optional<HotKeyAction> action =
+        hotKeyActionForPortalShortcutId(arguments.at(1).toString());
     if (action && m_wanted.contains(hotKeyID(*action)))
         Q_EMIT pressed(hotKeyID(*action));
 }

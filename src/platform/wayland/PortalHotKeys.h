@@ -6,7 +6,7 @@
 #include "shortcuts/Shortcut.h"
 
 #include <QDBusConnection>
-#include <QDBusObjectPath>
+#include <QDBusMessage>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -62,8 +62,7 @@ public:
     QString lastError() const { return m_lastError; }
 
 private Q_SLOTS:
-    void onActivated(const QDBusObjectPath& session, const QString& shortcutId,
-                     qulonglong timestamp, const QVariantMap& options);
+    void onActivated(const QDBusMessage& message);
 
 private:
     int bind(HotKeyAction action, const Shortcut& shortcut);

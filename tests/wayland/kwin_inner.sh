@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Inside a private session bus: headless KWin (which hosts kglobalaccel),
+# KDE's portal back-end and the portal itself, then the test command.
+# Started by kwin_session.sh; run it through that.
+#   kwin_inner.sh COMMAND ARGS...
+set -euo pipefail
+
+base=${TAVIK_SWAY_BASE:?}
+mkdir -p "$base/portals" "$base/logs"
+
+started=()
+finish() {
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap finish EXIT
+
+export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true
+"$base/bin/kwin_wayland" --virtual --width 1920 --height 1080 --no-lockscreen \
+    --socket wayland-kw >"$base/logs/kwin.log" 2>&1 &
+started+=($!)
+for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/wayland-kw ]] && break; sleep 0.05; done
+[[ -S $XDG_RUNTIME_DIR/wayland-kw ]] || { echo "KWin did not start"; exit 1; }
+export WAYLAND_DISPLAY=wayland-kw
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION
+gdbus wait --session --timeout 20 org.kde.kglobalaccel
+
+QT_QPA_PLATFORM=wayland "$TAVIK_PORTAL_KDE" >"$base/logs/portal-kde.log" 2>&1 &
+started+=($!)
+gdbus wait --session --timeout 20 org.freedesktop.impl.portal.desktop.kde
+# Only KDE's back-end: the others installed would start without a display.
+cp /usr/share/xdg-desktop-portal/portals/kde.portal "$base/portals/"
+XDG_DESKTOP_PORTAL_DIR=$base/portals /usr/libexec/xdg-desktop-portal -r \
+    >"$base/logs/portal.log" 2>&1 &
+started+=($!)
+gdbus wait --session --timeout 20 org.freedesktop.portal.Desktop
+
+"$@"

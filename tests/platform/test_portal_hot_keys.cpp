@@ -540,6 +540,17 @@ private Q_SLOTS:
                      .arg(PortalHotKeys::noSession));
     }
 
+    void aSessionThatNeverAnsweredIsClosed() {
+        script(Script::silent);
+        QCOMPARE(registerKey(HotKeyAction::captureArea, ctrlShift2), PortalHotKeys::noSession);
+        // Else a late session would hold the token, and refuse every later one.
+        QTRY_VERIFY(([this] {
+                        std::lock_guard lock(m_state.mutex);
+                        return m_state.closedSessions;
+                    }())
+                        .contains(sessionPath()));
+    }
+
     void aKeyAnotherProgramHoldsIsShownAsTaken() {
         {
             std::lock_guard lock(m_state.mutex);

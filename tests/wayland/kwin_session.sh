@@ -22,6 +22,7 @@ done
 base=$(mktemp -d /tmp/tavik-kwin.XXXXXX)
 chmod 755 "$base"
 # The document portal leaves its FUSE mount in the runtime folder.
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
     umount "$base/xdg/doc" 2>/dev/null || fusermount3 -u "$base/xdg/doc" 2>/dev/null || true
     rm -rf "$base"

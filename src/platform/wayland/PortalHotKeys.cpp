@@ -11,6 +11,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDeadlineTimer>
@@ -184,6 +185,11 @@ bool PortalHotKeys::openSession() {
     const std::optional<PortalRequest::Answer> answer =
         request.wait(std::chrono::milliseconds(deadline.remainingTime()));
     if (!answer) {
+        // A session the portal makes after all would hold the token, and
+        // every later session with it would be refused (response 2).
+        m_bus.send(QDBusMessage::createMethodCall(portal::service,
+                                                  sessionHandleOf({}, m_bus, m_token),
+                                                  sessionInterface, QStringLiteral("Close")));
         refuse(noSession, QStringLiteral("the global shortcuts portal did not answer within %1 ms")
                               .arg(m_timeLimit.count()));
         return false;

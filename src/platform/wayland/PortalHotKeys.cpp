@@ -244,7 +244,7 @@ void PortalHotKeys::askToBind() {
             [request](QDBusPendingCallWatcher* reply) {
                 const QDBusPendingReply<QDBusObjectPath> handle = *reply;
                 if (handle.isError())
-                    request->fail(portalCallError(handle.error().name(), handle.error().message()));
+                    request->fail({ScreenCaptureError::Kind::other, handle.error().message()});
                 else
                     request->listen(handle.value().path());
             });

@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
             if (!tray || !tray->trayIcon())
                 return std::nullopt;
             return tray->trayIcon()->geometry();
-        }});
+        },
+        platform->screenshotPermission.get()});
 
     AppHooks hooks;
     hooks.showSettings = [&settingsWindow] { settingsWindow.show(); };

@@ -56,8 +56,11 @@ void WelcomeWindowController::createWindow() {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* row = new ScreenRecordingRow(m_services.screenCapture, m_services.clock,
-                                       screenRecordingSettingsURL());
+    auto* row = m_services.screenshotPermission
+                    ? new ScreenRecordingRow(m_services.screenCapture, m_services.clock,
+                                             *m_services.screenshotPermission)
+                    : new ScreenRecordingRow(m_services.screenCapture, m_services.clock,
+                                             screenRecordingSettingsURL());
     auto* view = new WelcomeView(m_services.shortcuts, row, initialLaunchAtLogin(), window);
     layout->addWidget(view);
 

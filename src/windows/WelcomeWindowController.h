@@ -11,6 +11,7 @@ class CaptureController;
 class Clock;
 class LoginItem;
 class QSettings;
+class ScreenshotPermissionStore;
 class QWidget;
 class ScreenCapture;
 class ShortcutSettings;
@@ -30,6 +31,8 @@ struct WelcomeServices {
     Clock& clock;
     // Where the tray icon is on the screen, once the tray host has said so.
     std::function<std::optional<QRect>()> trayIconGeometry;
+    // On Wayland the permission is the portal's stored screenshot consent.
+    ScreenshotPermissionStore* screenshotPermission = nullptr;
 };
 
 // The one welcome window: made on the first show and kept, so a later

@@ -3,6 +3,7 @@
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"
 #include "platform/fake/FakeLoginItem.h"
+#include "platform/wayland/ScreenshotPermission.h"
 #include "windows/ScreenRecordingRow.h"
 #include "windows/WelcomeView.h"
 #include "windows/WelcomeWindowController.h"
@@ -21,10 +22,20 @@ namespace {
 // The screenshot that is looked at by eye, beside the test binary.
 constexpr char kPicture[] = "welcome_window.png";
 
+// A Wayland desktop's store of the screenshot consent, answered as set.
+class SetScreenshotPermission final : public ScreenshotPermissionStore {
+public:
+    std::optional<ScreenshotConsent> answer;
+    std::optional<ScreenshotConsent> consent() override { return answer; }
+    bool forgetRefusal() override { return false; }
+};
+
 struct Welcome {
-    explicit Welcome(AppFixture& app, std::optional<QRect> tray = std::nullopt)
+    explicit Welcome(AppFixture& app, std::optional<QRect> tray = std::nullopt,
+                     ScreenshotPermissionStore* permission = nullptr)
         : controller(WelcomeServices{app.shortcuts, app.settings, login, app.controller,
-                                     app.capture, app.clock, [tray] { return tray; }}) {}
+                                     app.capture, app.clock, [tray] { return tray; },
+                                     permission}) {}
     FakeLoginItem login;
     WelcomeWindowController controller;
 
@@ -207,6 +218,24 @@ private Q_SLOTS:
         QCOMPARE(badge(HotKeyAction::captureScrolling), QStringLiteral("F5"));
         QCOMPARE(welcome.view()->badge(HotKeyAction::captureScrolling)->accessibleName(),
                  QStringLiteral("Capture a long page: F5"));
+    }
+
+    // On Wayland the row speaks of the desktop's screenshot permission, never
+    // of an X11 one.
+    void onWaylandShowsTheScreenshotPermission() {
+        SetScreenshotPermission permission;
+        permission.answer = ScreenshotConsent::refused;
+        Welcome welcome(*m_app, std::nullopt, &permission);
+        showAndActivate(welcome);
+        QStringList texts;
+        for (const QLabel* label : welcome.window()->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("Screenshot permission")), qPrintable(texts.join('|')));
+        QVERIFY(!texts.contains(QStringLiteral("Screen Recording permission")));
+        const ScreenRecordingRow* row = welcome.window()->findChild<ScreenRecordingRow*>();
+        QVERIFY(row);
+        QVERIFY(row->askAgainButton() && row->askAgainButton()->isVisible());
     }
 
     void showsTheTextsAndNamesEveryControl() {

@@ -24,6 +24,13 @@ bool TakeOverJudge::userMoved(int clicks, int rows, PageMove move, double rowsPe
     // down may be the program's.
     if (rowsPerClick <= 0)
         return false;
+    // The learnt distance only grows, and a user's turn of the wheel that
+    // stayed within the tolerance grows it too; each such turn would widen
+    // the tolerance for the next. The first distance learnt, from the single
+    // click that opens the capture, bounds it.
+    if (m_firstRowsPerClick <= 0)
+        m_firstRowsPerClick = rowsPerClick;
+    rowsPerClick = std::min(rowsPerClick, m_firstRowsPerClick * (1 + relativeTolerance));
     const double posted = std::max(clicks, 0) * rowsPerClick;
     const double expected = posted + m_owed;
     const double tolerance = std::max(rowsPerClick, leastTolerance) + expected * relativeTolerance;

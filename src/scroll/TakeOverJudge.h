@@ -12,7 +12,8 @@
 // What explains a move: clicks times the rows one click was learnt to scroll,
 // plus what earlier clicks still owed when their frame was taken (a page that
 // scrolls smoothly is still on its way after the pause), plus a tolerance of
-// one click and a sixth of the expected distance. Less than expected is always
+// one click and a sixth of the expected distance. The distance of a click is
+// held to a sixth over the first one learnt. Less than expected is always
 // the program's: the end of the page cuts a step short.
 class TakeOverJudge final {
 public:
@@ -29,4 +30,5 @@ public:
 
 private:
     double m_owed = 0;
+    double m_firstRowsPerClick = 0;
 };

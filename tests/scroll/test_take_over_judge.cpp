@@ -57,6 +57,11 @@ private Q_SLOTS:
             << QList<Move>{learn, step} << Move{3, 360, PageMove::down, 72} << true;
         QTest::newRow("user scrolled beyond the matcher's reach")
             << QList<Move>{learn, step} << Move{3, 300, PageMove::unmatched, 72} << true;
+        // A user's turn of the wheel that passed for the program's taught the
+        // planner a click of 100 rows; the next turn is still caught.
+        QTest::newRow("user scrolled after a turn that passed")
+            << QList<Move>{learn, step, {3, 300, PageMove::down, 72}}
+            << Move{3, 400, PageMove::down, 100} << true;
         QTest::newRow("more than the smooth remainder and the clicks")
             << QList<Move>{{1, 24, PageMove::down, 0}, {12, 150, PageMove::down, 24}}
             << Move{12, 560, PageMove::down, 24} << true;

@@ -8,6 +8,7 @@
 #include "platform/wayland/DBusScreenshotPermissionStore.h"
 #include "platform/wayland/GioCustomKeybindingStore.h"
 #include "platform/wayland/PortalHotKeys.h"
+#include "platform/wayland/PortalScrollInjector.h"
 #include "platform/wayland/SwayDesktop.h"
 #include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/WaylandDesktop.h"
@@ -87,14 +88,25 @@ std::unique_ptr<HotKeys> waylandHotKeys() {
     return std::make_unique<WaylandHotKeys>();
 }
 
-// The capture goes through the portal. Scrolling uses the wlroots virtual
-// pointer; where the compositor has none the injector is untrusted and a
-// scrolling capture asks the user to scroll by hand.
+// Scrolling: the wlroots virtual pointer where the compositor offers it, else
+// on KDE Plasma the portal's remote desktop session, which starts there
+// without asking. Elsewhere (GNOME would ask the user for every session) the
+// injector is untrusted and a scrolling capture asks the user to scroll by
+// hand.
+std::unique_ptr<ScrollInjector> waylandScrollInjector() {
+    auto wlroots = std::make_unique<WaylandScrollInjector>();
+    if (wlroots->isTrusted() ||
+        !PortalScrollInjector::startsWithoutAsking(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        return wlroots;
+    return std::make_unique<PortalScrollInjector>(QDBusConnection::sessionBus());
+}
+
+// The capture goes through the portal.
 PlatformServices waylandServices() {
     PlatformServices services{PlatformKind::wayland,
                               std::make_unique<WaylandScreenCapture>(QDBusConnection::sessionBus(),
                                                                      SystemClock::shared()),
-                              waylandHotKeys(), std::make_unique<WaylandScrollInjector>()};
+                              waylandHotKeys(), waylandScrollInjector()};
     const WaylandDesktop desktop = waylandDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
                                                   !qEnvironmentVariable("SWAYSOCK").isEmpty());
     if (desktop == WaylandDesktop::gnome)

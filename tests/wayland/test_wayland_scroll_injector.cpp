@@ -1,12 +1,15 @@
-// The Wayland scroll injector against a real compositor: run inside headless
-// sway (scroll_injector.sh through sway_session.sh) with Qt's wayland
-// platform. sway places the one window over the whole first output at 0,0,
-// so window and desktop coordinates are the same there.
+// The Wayland scroll injectors against a real compositor, run with Qt's
+// wayland platform through scroll_injector.sh: inside headless sway
+// (sway_session.sh) the wlroots virtual pointer, inside headless KWin
+// (kwin_session.sh) the portal's remote desktop session. The window is full
+// screen on the first output at 0,0, so window and desktop coordinates are
+// the same there.
 //
-// The headless seat has no pointer of its own: the first virtual pointer gives
+// A headless seat has no pointer of its own: the first injected device gives
 // it one, and events sent before Qt has bound the seat's new pointer are lost.
 // A resident injector plays the mouse a real desktop has, so each injector
 // under test meets a seat that already has a pointer.
+#include "platform/wayland/PortalScrollInjector.h"
 #include "platform/wayland/WaylandScrollInjector.h"
 
 #include <QGuiApplication>
@@ -32,25 +35,30 @@ protected:
     }
 };
 
+std::unique_ptr<ScrollInjector> makeInjector() {
+    if (PortalScrollInjector::startsWithoutAsking(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        return std::make_unique<PortalScrollInjector>(QDBusConnection::sessionBus());
+    return std::make_unique<WaylandScrollInjector>();
+}
+
 } // namespace
 
 class TestWaylandScrollInjector final : public QObject {
     Q_OBJECT
 
     WheelRecorder m_page;
-    WaylandScrollInjector m_mouse;
+    std::unique_ptr<ScrollInjector> m_mouse = makeInjector();
 
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
         m_page.setAccessibleName(QStringLiteral("Wheel recorder"));
-        m_page.show();
+        m_page.showFullScreen();
         QVERIFY(QTest::qWaitForWindowExposed(&m_page));
-        // sway tiles it to the output's size.
         const QSize output = QGuiApplication::primaryScreen()->geometry().size();
         QTRY_COMPARE(m_page.size(), output);
-        QVERIFY(m_mouse.begin());
-        QTRY_VERIFY((m_mouse.scrollDown({10, 10}, 1), !m_page.wheels.isEmpty()));
+        QVERIFY(m_mouse->begin());
+        QTRY_VERIFY((m_mouse->scrollDown({10, 10}, 1), !m_page.wheels.isEmpty()));
         // The warm-up clicks still on their way.
         QTest::qWait(500);
     }
@@ -65,20 +73,20 @@ private Q_SLOTS:
     void clicksArriveAsNotchesAtThePoint() {
         QFETCH(QPoint, point);
         QFETCH(int, clicks);
-        WaylandScrollInjector injector;
-        QVERIFY(injector.isTrusted());
-        QVERIFY(!injector.reportsUserScrolling());
-        QVERIFY(injector.begin());
+        const std::unique_ptr<ScrollInjector> injector = makeInjector();
+        QVERIFY(injector->isTrusted());
+        QVERIFY(!injector->reportsUserScrolling());
+        QVERIFY(injector->begin());
         m_page.wheels.clear();
-        injector.scrollDown(point, clicks);
+        injector->scrollDown(point, clicks);
         QTRY_COMPARE(m_page.wheels.size(), clicks);
         for (const WheelRecorder::Wheel& wheel : std::as_const(m_page.wheels)) {
             QCOMPARE(wheel.position, point);
             QCOMPARE(wheel.angle, -120); // one notch down
         }
         // Once ended it posts nothing.
-        injector.end();
-        injector.scrollDown(point, clicks);
+        injector->end();
+        injector->scrollDown(point, clicks);
         QTest::qWait(300);
         QCOMPARE(m_page.wheels.size(), clicks);
     }

@@ -1,5 +1,16 @@
 #include "platform/wayland/PointerPosition.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+QList<ScreenPlace> screenPlaces() {
+    QList<ScreenPlace> places;
+    for (const QScreen* screen : QGuiApplication::screens())
+        places.append({screen->geometry(),
+                       (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()});
+    return places;
+}
+
 std::optional<AbsolutePointerPosition> absolutePointerPosition(const QList<ScreenPlace>& screens,
                                                                QPoint pixel) {
     QRect layout;

@@ -21,6 +21,9 @@ struct ScreenPlace {
     QSize pixelSize;
 };
 
+// The application's screens as QScreen has them.
+QList<ScreenPlace> screenPlaces();
+
 // An absolute position: x of xExtent across the layout, y of yExtent down it.
 struct AbsolutePointerPosition {
     quint32 x = 0;

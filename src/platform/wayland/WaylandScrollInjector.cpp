@@ -2,8 +2,6 @@
 
 #include "platform/wayland/PointerPosition.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSocketNotifier>
 
 #include <wayland-client.h>
@@ -47,14 +45,6 @@ bool readGlobals(wl_display* display, Globals* globals) {
 uint32_t now() {
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-QList<ScreenPlace> screenPlaces() {
-    QList<ScreenPlace> places;
-    for (const QScreen* screen : QGuiApplication::screens())
-        places.append({screen->geometry(),
-                       (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()});
-    return places;
 }
 
 // One wheel click: the distance libinput gives a click of an ordinary mouse

@@ -10,8 +10,9 @@ namespace {
 
 constexpr int S = FrameSignature::samplesPerRow;
 // Mean grey differences (0 to 255) of the rows compared. The frames of a
-// move of a still page match at close to 0; pages of text and pictures that
-// do not overlap measured 18 to 70 against the matcher's best answer.
+// move of a still page match at close to 0; frames of the tests' made-up
+// pages of text and pictures that do not overlap measured 18 to 70 against
+// the matcher's best answer. No real page has been measured.
 constexpr double goodMatch = 1.0;
 constexpr double noMatch = 10.0;
 // A move up must match at most this share of the move down's difference.

@@ -45,6 +45,25 @@ private Q_SLOTS:
         if (found)
             QCOMPARE(*found, position);
     }
+
+    // Between steps the pointer waits in the corner of the page's own screen.
+    void waitsInTheCornerOfTheSameScreen_data() {
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<QPoint>("corner"); // (-1, -1): none
+        QTest::newRow("first screen") << QPoint(100, 900) << QPoint(1919, 1079);
+        QTest::newRow("second screen, scale 2") << QPoint(2000, 10) << QPoint(1920 + 2559, 1439);
+        QTest::newRow("outside every screen") << QPoint(100, 1500) << QPoint(-1, -1);
+    }
+    void waitsInTheCornerOfTheSameScreen() {
+        QFETCH(QPoint, pixel);
+        QFETCH(QPoint, corner);
+        const QList<ScreenPlace> screens{{{0, 0, 1920, 1080}, {1920, 1080}},
+                                         {{1920, 0, 1280, 720}, {2560, 1440}}};
+        QCOMPARE(waitingPixel(screens, pixel).value_or(QPoint(-1, -1)), corner);
+        // The corner is a place the pointer can go to.
+        if (const std::optional<QPoint> waiting = waitingPixel(screens, pixel))
+            QVERIFY(absolutePointerPosition(screens, *waiting));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPointerPosition)

@@ -31,3 +31,12 @@ std::optional<AbsolutePointerPosition> absolutePointerPosition(const QList<Scree
     }
     return std::nullopt;
 }
+
+std::optional<QPoint> waitingPixel(const QList<ScreenPlace>& screens, QPoint pixel) {
+    for (const ScreenPlace& screen : screens) {
+        const QRect pixels(screen.geometry.topLeft(), screen.pixelSize);
+        if (pixels.contains(pixel))
+            return pixels.bottomRight();
+    }
+    return std::nullopt;
+}

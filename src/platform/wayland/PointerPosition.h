@@ -38,3 +38,10 @@ struct AbsolutePointerPosition {
 // screen does.
 std::optional<AbsolutePointerPosition> absolutePointerPosition(const QList<ScreenPlace>& screens,
                                                                QPoint pixel);
+
+// Where the pointer waits between scroll steps: the bottom-right pixel of the
+// screen holding `pixel`. The screenshot shows the seat's cursor, and an
+// arrow whose tip sits on a screen's last pixel shows no more than that pixel
+// (and leaves the page no hover effect to change between frames); none when
+// no screen holds `pixel`.
+std::optional<QPoint> waitingPixel(const QList<ScreenPlace>& screens, QPoint pixel);

@@ -137,6 +137,16 @@ void WaylandScrollInjector::scrollDown(QPoint point, int clicks) {
                                               wl_fixed_from_double(clickDistance), 1);
         zwlr_virtual_pointer_v1_frame(pointer);
     }
+    // The screenshot shows the cursor: it waits where it shows least until
+    // the next step. The clicks above have reached the page by then, since
+    // the compositor takes the requests in order.
+    const std::optional<QPoint> waiting = waitingPixel(screenPlaces(), point);
+    if (const auto corner = waiting ? absolutePointerPosition(screenPlaces(), *waiting)
+                                    : std::nullopt) {
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, time, corner->x, corner->y,
+                                                corner->xExtent, corner->yExtent);
+        zwlr_virtual_pointer_v1_frame(pointer);
+    }
     wl_display_flush(m_connection->display);
 }
 

@@ -69,7 +69,7 @@ QNetworkAccessManager& network() {
 }
 
 // The outputs every editor shares; they live as long as the process.
-EditorOutputs& editorOutputs() {
+DesktopEditorOutputs& editorOutputs() {
     static QSettings settings;
     static Uploader uploader(network(), QtKeychainSecretStore::shared(), settings,
                              SyslogSystemLog::shared(), QStringLiteral(TAVIK_VERSION));
@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     }
     ScreenCapture::installShared(platform->screenCapture.get());
     HotKeys::installShared(platform->hotKeys.get());
+    editorOutputs().setClipboardWriter(platform->clipboardWriter.get());
     ShortcutSettings::shared().setDesktopBindsKeys(platform->gnomeShortcuts &&
                                                    platform->gnomeShortcuts->isAvailable());
 

@@ -2,6 +2,7 @@
 
 #include "app/ToastCenter.h"
 #include "editor/Pasteboard.h"
+#include "platform/ClipboardWriter.h"
 #include "editor/SaveTarget.h"
 #include "platform/Clock.h"
 #include "upload/Uploader.h"
@@ -20,11 +21,17 @@ DesktopEditorOutputs::DesktopEditorOutputs(Uploader& uploader, ToastCenter& toas
     : m_uploader(uploader), m_toasts(toasts), m_clock(clock) {}
 
 void DesktopEditorOutputs::copyImage(const QByteArray& png) {
-    writeImageToPasteboard(*QGuiApplication::clipboard(), png);
+    if (m_clipboardWriter)
+        m_clipboardWriter->writeImage(png);
+    else
+        writeImageToPasteboard(*QGuiApplication::clipboard(), png);
 }
 
 void DesktopEditorOutputs::copyText(const QString& text) {
-    writeTextToPasteboard(*QGuiApplication::clipboard(), text);
+    if (m_clipboardWriter)
+        m_clipboardWriter->writeText(text);
+    else
+        writeTextToPasteboard(*QGuiApplication::clipboard(), text);
 }
 
 void DesktopEditorOutputs::toast(const QString& message, QScreen* screen) {

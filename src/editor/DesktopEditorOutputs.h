@@ -9,9 +9,16 @@ class Uploader;
 // The outputs of the running program: the system clipboard, the toast list,
 // the uploader, Qt's save dialog and message box. Made once in main; the
 // uploader, toast list and clock must outlive it.
+class ClipboardWriter;
+
 class DesktopEditorOutputs final : public EditorOutputs {
 public:
     DesktopEditorOutputs(Uploader& uploader, ToastCenter& toasts, Clock& clock);
+
+    // Where the desktop's clipboard is reached other than through Qt (a
+    // Wayland compositor's own protocol); none: Qt's clipboard. Set once the
+    // platform is loaded, since an editor opened on a file has none.
+    void setClipboardWriter(ClipboardWriter* writer) { m_clipboardWriter = writer; }
 
     void copyImage(const QByteArray& png) override;
     void copyText(const QString& text) override;
@@ -26,4 +33,5 @@ private:
     Uploader& m_uploader;
     ToastCenter& m_toasts;
     Clock& m_clock;
+    ClipboardWriter* m_clipboardWriter = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "platform/wayland/WaylandHotKeys.h"
 #include "platform/wayland/WaylandScreenCapture.h"
 #include "platform/wayland/WaylandScrollInjector.h"
+#include "platform/wayland/WlrClipboardWriter.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -126,6 +127,7 @@ PlatformServices waylandServices() {
             std::make_unique<QtDesktop>());
     services.waylandAbilities.hotKeys = !dynamic_cast<WaylandHotKeys*>(services.hotKeys.get());
     services.waylandAbilities.autoScroll = services.scrollInjector->isTrusted();
+    services.clipboardWriter = WlrClipboardWriter::connect();
     return services;
 }
 

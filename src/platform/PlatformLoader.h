@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/Desktop.h"
+#include "platform/ClipboardWriter.h"
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
@@ -44,6 +45,9 @@ struct PlatformServices {
     // On Wayland, what the session lets Tavik do by itself (GNOME's added
     // shortcuts aside), for the notice at start.
     WaylandAbilities waylandAbilities = {};
+    // The clipboard where Qt's cannot set it without the user's input (a
+    // wlroots compositor); none: Qt's clipboard.
+    std::unique_ptr<ClipboardWriter> clipboardWriter = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Inside headless sway: an area dragged out after the hot key and copied with
 # Ctrl+C is, pixel for pixel, what the compositor shows there (grim's shot
-# of the same area); and the link of an upload started with Return reaches
-# the clipboard after the editor has gone.
+# of the same area); the link of an upload started with Return reaches the
+# clipboard after the editor has gone; and so does a script's capture.
 #   area_capture.sh TAVIK INPUT UPLOAD_SERVER
 set -euo pipefail
 tavik=$1 input=$2 server=$3
@@ -46,6 +46,21 @@ curl -sf --cacert "$scratch/cert.pem" "$(wl-paste -n)" -o "$scratch/uploaded.png
 [[ $(identify -format '%wx%h' "$scratch/uploaded.png") == 200x100 ]] ||
     fail "the uploaded image is $(identify -format '%wx%h' "$scratch/uploaded.png"), not 200x100"
 echo "ok: the upload's link reached the clipboard after the editor had gone"
+
+# 3. A script's capture to the clipboard: the tray program has had no input
+#    for it, which a compositor asks before it takes a selection through the
+#    toolkit's own clipboard.
+printf 'before the script' | wl-copy
+# The portal's shot shows Tavik's own toasts too: none may come or go
+# between the two shots.
+no_tavik_window() { [[ -z $(tavik_windows) ]]; }
+wait_for 15 no_tavik_window || fail "Tavik's windows stayed up: $(tavik_windows)"
+grim "$scratch/screen.png"
+"$tavik" fullscreen --clipboard || fail "tavik fullscreen --clipboard failed"
+wait_for 10 clipboard_has_png || fail "tavik fullscreen --clipboard left no PNG on the clipboard"
+wl-paste -t image/png >"$scratch/script.png"
+same_image "$scratch/script.png" "$scratch/screen.png" "full screen to the clipboard from a script"
+echo "ok: a script's capture reached the clipboard"
 
 "$tavik" quit
 wait "$tavik_pid" || fail "tavik quit with status $?"

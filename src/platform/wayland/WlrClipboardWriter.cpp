@@ -1,0 +1,167 @@
+#include "platform/wayland/WlrClipboardWriter.h"
+
+#include <QSocketNotifier>
+
+#include <wayland-client.h>
+
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Globals {
+    wl_registry* registry = nullptr;
+    uint32_t seatName = 0;
+    uint32_t managerName = 0;
+};
+
+void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t) {
+    auto* globals = static_cast<Globals*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seatName == 0)
+        globals->seatName = name;
+    else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
+        globals->managerName = name;
+}
+void onGlobalRemove(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
+
+// What one selection serves: the same bytes under each of its types.
+struct Source {
+    zwlr_data_control_source_v1* source = nullptr;
+    QByteArray data;
+};
+
+// Writes on a thread of its own: the reader takes its time, and a PNG of a
+// tall capture is larger than a pipe holds.
+void onSend(void* data, zwlr_data_control_source_v1*, const char*, int32_t fd) {
+    const QByteArray bytes = static_cast<Source*>(data)->data;
+    std::thread([bytes, fd] {
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // the reader went away
+            written += n;
+        }
+        ::close(fd);
+    }).detach();
+}
+
+void onCancelled(void* data, zwlr_data_control_source_v1* source) {
+    zwlr_data_control_source_v1_destroy(source);
+    delete static_cast<Source*>(data);
+}
+
+const zwlr_data_control_source_v1_listener sourceListener{onSend, onCancelled};
+
+// Other programs' offers are of no interest: let go of each at once.
+void onDataOffer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    zwlr_data_control_offer_v1_destroy(offer);
+}
+void onSelection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}
+void onFinished(void* data, zwlr_data_control_device_v1*) {
+    *static_cast<bool*>(data) = true;
+}
+const zwlr_data_control_device_v1_listener deviceListener{onDataOffer, onSelection, onFinished};
+
+} // namespace
+
+struct WlrClipboardWriter::Connection {
+    wl_display* display = nullptr;
+    Globals globals;
+    wl_seat* seat = nullptr;
+    zwlr_data_control_manager_v1* manager = nullptr;
+    zwlr_data_control_device_v1* device = nullptr;
+    bool finished = false;
+    QSocketNotifier* notifier = nullptr; // owned by the writer
+
+    ~Connection() {
+        if (device)
+            zwlr_data_control_device_v1_destroy(device);
+        if (manager)
+            zwlr_data_control_manager_v1_destroy(manager);
+        if (seat)
+            wl_seat_destroy(seat);
+        if (globals.registry)
+            wl_registry_destroy(globals.registry);
+        if (display) {
+            wl_display_flush(display);
+            wl_display_disconnect(display);
+        }
+    }
+};
+
+std::unique_ptr<WlrClipboardWriter> WlrClipboardWriter::connect() {
+    auto c = std::make_unique<Connection>();
+    c->display = wl_display_connect(nullptr);
+    if (!c->display)
+        return nullptr;
+    c->globals.registry = wl_display_get_registry(c->display);
+    wl_registry_add_listener(c->globals.registry, &registryListener, &c->globals);
+    if (wl_display_roundtrip(c->display) < 0 || c->globals.managerName == 0 ||
+        c->globals.seatName == 0)
+        return nullptr;
+    c->seat = static_cast<wl_seat*>(
+        wl_registry_bind(c->globals.registry, c->globals.seatName, &wl_seat_interface, 1));
+    c->manager = static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
+        c->globals.registry, c->globals.managerName, &zwlr_data_control_manager_v1_interface, 1));
+    c->device = zwlr_data_control_manager_v1_get_data_device(c->manager, c->seat);
+    zwlr_data_control_device_v1_add_listener(c->device, &deviceListener, &c->finished);
+    if (wl_display_roundtrip(c->display) < 0 || c->finished)
+        return nullptr;
+    return std::unique_ptr<WlrClipboardWriter>(new WlrClipboardWriter(std::move(c)));
+}
+
+WlrClipboardWriter::WlrClipboardWriter(std::unique_ptr<Connection> connection)
+    : m_connection(std::move(connection)) {
+    m_connection->notifier =
+        new QSocketNotifier(wl_display_get_fd(m_connection->display), QSocketNotifier::Read, this);
+    QObject::connect(m_connection->notifier, &QSocketNotifier::activated, this,
+                     &WlrClipboardWriter::readEvents);
+}
+
+WlrClipboardWriter::~WlrClipboardWriter() = default;
+
+void WlrClipboardWriter::writeImage(const QByteArray& png) {
+    offer({QByteArrayLiteral("image/png")}, png);
+}
+
+void WlrClipboardWriter::writeText(const QString& text) {
+    offer({QByteArrayLiteral("text/plain;charset=utf-8"), QByteArrayLiteral("text/plain"),
+           QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING"), QByteArrayLiteral("TEXT")},
+          text.toUtf8());
+}
+
+void WlrClipboardWriter::offer(const QList<QByteArray>& mimeTypes, const QByteArray& data) {
+    Connection& c = *m_connection;
+    if (c.finished || wl_display_get_error(c.display) != 0) {
+        qWarning("Tavik: the compositor's clipboard connection has gone; nothing was copied");
+        return;
+    }
+    // Freed when cancelled: when the next selection, ours or another
+    // program's, replaces it.
+    auto* source = new Source{zwlr_data_control_manager_v1_create_data_source(c.manager), data};
+    zwlr_data_control_source_v1_add_listener(source->source, &sourceListener, source);
+    for (const QByteArray& type : mimeTypes)
+        zwlr_data_control_source_v1_offer(source->source, type.constData());
+    zwlr_data_control_device_v1_set_selection(c.device, source->source);
+    wl_display_flush(c.display);
+}
+
+void WlrClipboardWriter::readEvents() {
+    wl_display* display = m_connection->display;
+    if (wl_display_prepare_read(display) == 0) {
+        if (wl_display_read_events(display) < 0) {
+            m_connection->notifier->setEnabled(false);
+            return;
+        }
+    }
+    wl_display_dispatch_pending(display);
+    wl_display_flush(display);
+}

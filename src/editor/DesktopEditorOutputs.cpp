@@ -2,8 +2,8 @@
 
 #include "app/ToastCenter.h"
 #include "editor/Pasteboard.h"
-#include "platform/ClipboardWriter.h"
 #include "editor/SaveTarget.h"
+#include "platform/ClipboardWriter.h"
 #include "platform/Clock.h"
 #include "upload/Uploader.h"
 

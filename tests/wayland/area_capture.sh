@@ -24,6 +24,8 @@ start_tavik
 
 # 1. Hot key, drag, Ctrl+C. The start notice sits mid-screen and may go away
 #    meanwhile, so the area keeps clear of it.
+# The portal's shot shows the cursor, grim's does not: it waits in a corner.
+"$input" move 1919 1079
 grim -g '100,120 400x300' "$scratch/reference.png"
 press_area_hot_key
 "$input" drag 100 120 500 420 key ctrl+c

@@ -56,9 +56,11 @@ start_tavik() {
 press_area_hot_key() {
     local up=("$@")
     ((${#up[@]})) || up=(overlay_up)
-    for _ in $(seq 20); do
+    # A second press while a slow capture is on its way would start another,
+    # taken after the test has moved the pointer: a press gets 3 s.
+    for _ in $(seq 10); do
         "$input" key ctrl+shift+2
-        wait_for 1 "${up[@]}" && return 0
+        wait_for 3 "${up[@]}" && return 0
     done
     fail "ctrl+shift+2 did not answer"
 }

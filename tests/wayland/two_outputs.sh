@@ -23,9 +23,9 @@ start_tavik
 grim -g '2000,100 300x250' "$scratch/reference.png"
 pointer move 2500 300
 overlay_on_second() { tavik_windows | grep -q '^1920 0 1280 720 '; }
-for _ in $(seq 20); do
+for _ in $(seq 10); do
     pointer key ctrl+shift+2
-    wait_for 1 overlay_on_second && break
+    wait_for 3 overlay_on_second && break
 done
 overlay_on_second || fail "no editor on the second output: $(tavik_windows)"
 overlay_up && fail "an editor opened on the first output as well"

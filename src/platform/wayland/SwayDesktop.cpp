@@ -13,6 +13,10 @@ QPoint SwayDesktop::pointerPosition() const {
     return m_fallback->pointerPosition();
 }
 
-QList<QScreen*> SwayDesktop::screens() const { return m_fallback->screens(); }
+QList<QScreen*> SwayDesktop::screens() const {
+    return m_fallback->screens();
+}
 
-QScreen* SwayDesktop::primaryScreen() const { return m_fallback->primaryScreen(); }
+QScreen* SwayDesktop::primaryScreen() const {
+    return m_fallback->primaryScreen();
+}

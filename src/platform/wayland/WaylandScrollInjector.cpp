@@ -2,6 +2,8 @@
 
 #include "platform/wayland/PointerPosition.h"
 
+#include "platform/wayland/WaylandGlobals.h"
+
 #include <QSocketNotifier>
 
 #include <wayland-client.h>
@@ -9,37 +11,10 @@
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <chrono>
-#include <cstring>
 
 namespace {
 
 // What the registry offers of the two globals needed.
-struct Globals {
-    wl_registry* registry = nullptr;
-    uint32_t seatName = 0;
-    uint32_t managerName = 0;
-};
-
-void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t) {
-    auto* globals = static_cast<Globals*>(data);
-    // The first seat is the default one; a desktop with several is rare.
-    if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seatName == 0)
-        globals->seatName = name;
-    else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
-        globals->managerName = name;
-}
-
-void onGlobalRemove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
-
-// Lists the globals; false when the connection failed on the way.
-bool readGlobals(wl_display* display, Globals* globals) {
-    globals->registry = wl_display_get_registry(display);
-    wl_registry_add_listener(globals->registry, &registryListener, globals);
-    return wl_display_roundtrip(display) >= 0;
-}
-
 // Wayland event times are milliseconds of the monotonic clock, which
 // steady_clock reads on Linux; they wrap.
 uint32_t now() {
@@ -55,7 +30,7 @@ constexpr double clickDistance = 15.0;
 
 struct WaylandScrollInjector::Connection {
     wl_display* display = nullptr;
-    Globals globals;
+    WaylandGlobals globals;
     wl_seat* seat = nullptr;
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
@@ -86,7 +61,9 @@ bool WaylandScrollInjector::isTrusted() {
     if (!m_trusted) {
         Connection probe;
         probe.display = wl_display_connect(nullptr);
-        m_trusted = probe.display && readGlobals(probe.display, &probe.globals) &&
+        m_trusted = probe.display &&
+                    readWaylandGlobals(probe.display, zwlr_virtual_pointer_manager_v1_interface,
+                                       &probe.globals) &&
                     probe.globals.managerName != 0;
     }
     return *m_trusted;
@@ -97,7 +74,9 @@ bool WaylandScrollInjector::begin() {
         return true;
     auto c = std::make_unique<Connection>();
     c->display = wl_display_connect(nullptr);
-    if (!c->display || !readGlobals(c->display, &c->globals) || c->globals.managerName == 0)
+    if (!c->display ||
+        !readWaylandGlobals(c->display, zwlr_virtual_pointer_manager_v1_interface, &c->globals) ||
+        c->globals.managerName == 0)
         return false;
     if (c->globals.seatName != 0)
         c->seat = static_cast<wl_seat*>(
@@ -141,8 +120,8 @@ void WaylandScrollInjector::scrollDown(QPoint point, int clicks) {
     // the next step. The clicks above have reached the page by then, since
     // the compositor takes the requests in order.
     const std::optional<QPoint> waiting = waitingPixel(screenPlaces(), point);
-    if (const auto corner = waiting ? absolutePointerPosition(screenPlaces(), *waiting)
-                                    : std::nullopt) {
+    if (const auto corner =
+            waiting ? absolutePointerPosition(screenPlaces(), *waiting) : std::nullopt) {
         zwlr_virtual_pointer_v1_motion_absolute(pointer, time, corner->x, corner->y,
                                                 corner->xExtent, corner->yExtent);
         zwlr_virtual_pointer_v1_frame(pointer);

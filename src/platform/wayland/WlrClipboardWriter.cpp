@@ -1,5 +1,7 @@
 #include "platform/wayland/WlrClipboardWriter.h"
 
+#include "platform/wayland/WaylandGlobals.h"
+
 #include <QSocketNotifier>
 
 #include <wayland-client.h>
@@ -7,27 +9,10 @@
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <cerrno>
-#include <cstring>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-struct Globals {
-    wl_registry* registry = nullptr;
-    uint32_t seatName = 0;
-    uint32_t managerName = 0;
-};
-
-void onGlobal(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t) {
-    auto* globals = static_cast<Globals*>(data);
-    if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seatName == 0)
-        globals->seatName = name;
-    else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
-        globals->managerName = name;
-}
-void onGlobalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener registryListener{onGlobal, onGlobalRemove};
 
 // What one selection serves: the same bytes under each of its types.
 struct Source {
@@ -42,7 +27,8 @@ void onSend(void* data, zwlr_data_control_source_v1*, const char*, int32_t fd) {
     std::thread([bytes, fd] {
         qsizetype written = 0;
         while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            const ssize_t n =
+                ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -74,7 +60,7 @@ const zwlr_data_control_device_v1_listener deviceListener{onDataOffer, onSelecti
 
 struct WlrClipboardWriter::Connection {
     wl_display* display = nullptr;
-    Globals globals;
+    WaylandGlobals globals;
     wl_seat* seat = nullptr;
     zwlr_data_control_manager_v1* manager = nullptr;
     zwlr_data_control_device_v1* device = nullptr;
@@ -102,10 +88,8 @@ std::unique_ptr<WlrClipboardWriter> WlrClipboardWriter::connect() {
     c->display = wl_display_connect(nullptr);
     if (!c->display)
         return nullptr;
-    c->globals.registry = wl_display_get_registry(c->display);
-    wl_registry_add_listener(c->globals.registry, &registryListener, &c->globals);
-    if (wl_display_roundtrip(c->display) < 0 || c->globals.managerName == 0 ||
-        c->globals.seatName == 0)
+    if (!readWaylandGlobals(c->display, zwlr_data_control_manager_v1_interface, &c->globals) ||
+        c->globals.managerName == 0 || c->globals.seatName == 0)
         return nullptr;
     c->seat = static_cast<wl_seat*>(
         wl_registry_bind(c->globals.registry, c->globals.seatName, &wl_seat_interface, 1));
@@ -134,7 +118,8 @@ void WlrClipboardWriter::writeImage(const QByteArray& png) {
 
 void WlrClipboardWriter::writeText(const QString& text) {
     offer({QByteArrayLiteral("text/plain;charset=utf-8"), QByteArrayLiteral("text/plain"),
-           QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING"), QByteArrayLiteral("TEXT")},
+           QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING"),
+           QByteArrayLiteral("TEXT")},
           text.toUtf8());
 }
 

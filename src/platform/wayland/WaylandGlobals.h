@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+struct wl_display;
+struct wl_interface;
+struct wl_registry;
+
+// The two globals a helper connection of the Wayland back-end needs: the
+// first seat (the default one; a desktop with several is rare) and the
+// manager of one protocol.
+struct WaylandGlobals {
+    wl_registry* registry = nullptr;
+    uint32_t seatName = 0;
+    uint32_t managerName = 0;
+};
+
+// Lists the registry's globals into `globals`, whose registry is kept for
+// binding and destroyed by the caller; false when the connection failed on
+// the way. A missing manager leaves its name 0.
+bool readWaylandGlobals(wl_display* display, const wl_interface& manager, WaylandGlobals* globals);

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
                                       [&screenRecordingDenied] { screenRecordingDenied.handle(); }};
     const ScrollCaptureServices scrolling{ScreenCapture::shared(), *platform->scrollInjector,
                                           HotKeys::shared(), SystemClock::shared(),
-                                          editorOutputs()};
+                                          editorOutputs(), platform->windowPlacer.get()};
     CaptureController controller(ScreenCapture::shared(), desktop, SystemClock::shared(), reactions,
                                  ScrollCaptureSession::factory(scrolling));
     CaptureController::installShared(&controller);

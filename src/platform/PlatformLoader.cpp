@@ -11,6 +11,7 @@
 #include "platform/wayland/PortalScrollInjector.h"
 #include "platform/wayland/SwayDesktop.h"
 #include "platform/wayland/SwayHotKeys.h"
+#include "platform/wayland/SwayWindowPlacer.h"
 #include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/WaylandHotKeys.h"
 #include "platform/wayland/WaylandScreenCapture.h"
@@ -121,10 +122,13 @@ PlatformServices waylandServices() {
         };
     services.screenshotPermission =
         std::make_unique<DBusScreenshotPermissionStore>(QDBusConnection::sessionBus());
-    if (desktop == WaylandDesktop::sway)
+    if (desktop == WaylandDesktop::sway) {
+        const QString swaySocket = qEnvironmentVariable("SWAYSOCK");
         services.desktop = std::make_unique<SwayDesktop>(
-            std::make_unique<SwayIpcClient>(qEnvironmentVariable("SWAYSOCK")),
-            std::make_unique<QtDesktop>());
+            std::make_unique<SwayIpcClient>(swaySocket), std::make_unique<QtDesktop>());
+        services.windowPlacer =
+            std::make_unique<SwayWindowPlacer>(std::make_unique<SwayIpcClient>(swaySocket));
+    }
     services.waylandAbilities.hotKeys = !dynamic_cast<WaylandHotKeys*>(services.hotKeys.get());
     services.waylandAbilities.autoScroll = services.scrollInjector->isTrusted();
     services.clipboardWriter = WlrClipboardWriter::connect();

@@ -5,6 +5,7 @@
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
+#include "platform/WindowPlacer.h"
 #include "platform/wayland/GnomeShortcuts.h"
 #include "platform/wayland/ScreenshotPermission.h"
 #include "platform/wayland/WaylandDesktop.h"
@@ -48,6 +49,8 @@ struct PlatformServices {
     // The clipboard where Qt's cannot set it without the user's input (a
     // wlroots compositor); none: Qt's clipboard.
     std::unique_ptr<ClipboardWriter> clipboardWriter = {};
+    // Places Tavik's small windows where Qt cannot (sway); none elsewhere.
+    std::unique_ptr<WindowPlacer> windowPlacer = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

@@ -7,6 +7,7 @@
 #include "editor/PngWriter.h"
 #include "platform/Clock.h"
 #include "platform/HotKeys.h"
+#include "platform/WindowPlacer.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
 #include "scroll/DashedBorderView.h"
@@ -16,6 +17,7 @@
 #include "shortcuts/KeyCodes.h"
 
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -97,6 +99,8 @@ void ScrollCaptureSession::start() {
     placeHUD(*m_hud, globalRect(), m_screen);
     m_hud->show();
     m_hud->raise();
+    if (m_services.placer && m_hud->windowHandle())
+        m_services.placer->place(*m_hud->windowHandle(), m_hud->pos());
 
     takeKeys();
     if (m_autoScroll)

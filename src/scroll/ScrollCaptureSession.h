@@ -22,6 +22,8 @@ class ScrollHUD;
 class ScrollInjector;
 
 // What a scrolling capture works with; all of it outlives every session.
+class WindowPlacer;
+
 struct ScrollCaptureServices {
     ScreenCapture& capture;
     ScrollInjector& injector;
@@ -31,6 +33,8 @@ struct ScrollCaptureServices {
     HotKeys& keys;
     Clock& clock;
     EditorOutputs& outputs;
+    // Places the panel where Qt cannot (sway); none where Qt's move() works.
+    WindowPlacer* placer = nullptr;
 };
 
 // One scrolling capture of one rectangle of one screen: shows the dashed frame

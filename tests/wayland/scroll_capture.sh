@@ -23,23 +23,24 @@ max_scroll() { cut -d' ' -f2 "$scratch/status" 2>/dev/null; }
 at_end() { [[ -s $scratch/status && $(scroll_y) == "$(max_scroll)" ]]; }
 scrolled() { [[ -s $scratch/status && $(scroll_y) -gt 0 ]]; }
 
-# The page floats at 100,100, 600 x 700, with no border.
+# The page floats mid-screen at 660,100, 600 x 700, with no border: where
+# sway itself would float the capture's panel, over the page.
 swaymsg 'default_floating_border none' >/dev/null
-swaymsg 'for_window [title="^Tavik test page$"] "floating enable, resize set 600 700, move position 100 100"' \
+swaymsg 'for_window [title="^Tavik test page$"] "floating enable, resize set 600 700, move position 660 100"' \
     >/dev/null
 page_pid=
 start_page() {
     local sections=${1:-14}
     [[ -n $page_pid ]] && { kill "$page_pid" 2>/dev/null || true; wait "$page_pid" 2>/dev/null || true; }
     rm -f "$scratch/status" "$scratch/truth.png"
-    "$page" --window 600x700+100+100 --truth "$scratch/truth.png" --status "$scratch/status" \
+    "$page" --window 600x700+660+100 --truth "$scratch/truth.png" --status "$scratch/status" \
         --sections "$sections" >"$scratch/page.log" 2>&1 &
     page_pid=$!
     pids+=("$page_pid")
     placed() { swaymsg -t get_tree | jq -e '.. | objects | select(.name? == "Tavik test page")
-        | select(.rect.x == 100 and .rect.y == 100 and .rect.width == 600 and .rect.height == 700)' \
+        | select(.rect.x == 660 and .rect.y == 100 and .rect.width == 600 and .rect.height == 700)' \
         >/dev/null; }
-    wait_for 10 placed || fail "the test page is not at 100,100 600x700"
+    wait_for 10 placed || fail "the test page is not at 660,100 600x700"
     wait_for 10 test -s "$scratch/truth.png" || fail "the test page wrote no truth"
     sleep 0.3
 }
@@ -50,8 +51,11 @@ start_scrolling() {
     printf 'before the capture' | wl-copy
     "$tavik" scrolling || fail "tavik scrolling exited with $?"
     wait_for 5 overlay_up || fail "tavik scrolling opened no editor"
-    "$input" drag 100 100 $((100 + width)) 800
+    "$input" drag 660 100 $((660 + width)) 800
     wait_for 5 overlay_gone || fail "the editor stayed up after the drag"
+    # The panel goes below the area, not where sway floats it: over the page.
+    panel_below() { tavik_windows | awk -v bottom=800 '$2 >= bottom { found = 1 } END { exit !found }'; }
+    wait_for 5 panel_below || fail "the panel is not below the area: $(tavik_windows)"
 }
 
 # The copy against the page's own rendering, cut to the area's width.
@@ -90,7 +94,7 @@ wait_for 20 scrolled_a_few_steps || fail "auto-scroll did not start"
 # screenshots show the cursor.
 taken_over=
 for _ in $(seq 8); do
-    "$input" scroll 680 450 1 scroll 680 450 1 scroll 680 450 1
+    "$input" scroll 1240 450 1 scroll 1240 450 1 scroll 1240 450 1
     if atspi shown '^(Your turn|Keep scrolling)' 0.2 >/dev/null 2>&1; then taken_over=1; break; fi
 done
 [[ -n $taken_over ]] || fail "the user's scrolling was not taken as a take-over"
@@ -99,7 +103,7 @@ sleep 1.5
 [[ $(scroll_y) == "$stopped_at" ]] || fail "auto-scroll went on after the user scrolled"
 for _ in $(seq 100); do
     at_end && break
-    "$input" scroll 680 450 1 scroll 680 450 1
+    "$input" scroll 1240 450 1 scroll 1240 450 1
     sleep 0.3
 done
 at_end || fail "the user's wheel never took the page to its end"

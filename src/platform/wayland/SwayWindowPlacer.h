@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/wayland/SwayIpcClient.h"
+#include "platform/WindowPlacer.h"
+
+#include <QObject>
+
+#include <memory>
+
+// Places Tavik's floating windows over sway's IPC. sway floats a window of
+// fixed size at the middle of the output; over a page being captured there,
+// the scrolling capture's panel would be in every frame. The window is found
+// by this process's id and its title, which is made unique for the purpose.
+class SwayWindowPlacer final : public QObject, public WindowPlacer {
+    Q_OBJECT
+public:
+    explicit SwayWindowPlacer(std::unique_ptr<SwayIpcClient> ipc, QObject* parent = nullptr);
+
+    void place(QWindow& window, QPoint topLeft) override;
+
+private:
+    // sway knows a window only once it is mapped, a moment after show():
+    // tries again a few times.
+    void tryPlace(QWindow* window, QPoint topLeft, int attempt);
+
+    std::unique_ptr<SwayIpcClient> m_ipc;
+    int m_titles = 0;
+};

@@ -39,3 +39,14 @@ bool readWaylandGlobals(wl_display* display, const wl_interface& manager, Waylan
     wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(globals->registry), nullptr);
     return ok;
 }
+
+void closeWaylandConnection(wl_display* display, WaylandGlobals& globals, wl_seat* seat) {
+    if (seat)
+        wl_seat_destroy(seat);
+    if (globals.registry)
+        wl_registry_destroy(globals.registry);
+    if (display) {
+        wl_display_flush(display);
+        wl_display_disconnect(display);
+    }
+}

@@ -5,6 +5,7 @@
 struct wl_display;
 struct wl_interface;
 struct wl_registry;
+struct wl_seat;
 
 // The two globals a helper connection of the Wayland back-end needs: the
 // first seat (the default one; a desktop with several is rare) and the
@@ -19,3 +20,8 @@ struct WaylandGlobals {
 // binding and destroyed by the caller; false when the connection failed on
 // the way. A missing manager leaves its name 0.
 bool readWaylandGlobals(wl_display* display, const wl_interface& manager, WaylandGlobals* globals);
+
+// Lets go of what a helper connection holds besides its protocol's objects
+// (destroyed first by the caller): the seat, the registry and the display,
+// flushed so the last requests reach the compositor. Null ones are skipped.
+void closeWaylandConnection(wl_display* display, WaylandGlobals& globals, wl_seat* seat);

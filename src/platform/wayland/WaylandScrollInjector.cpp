@@ -40,14 +40,7 @@ struct WaylandScrollInjector::Connection {
             zwlr_virtual_pointer_v1_destroy(pointer);
         if (manager)
             zwlr_virtual_pointer_manager_v1_destroy(manager);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (globals.registry)
-            wl_registry_destroy(globals.registry);
-        if (display) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
-        }
+        closeWaylandConnection(display, globals, seat);
     }
 };
 

@@ -72,14 +72,7 @@ struct WlrClipboardWriter::Connection {
             zwlr_data_control_device_v1_destroy(device);
         if (manager)
             zwlr_data_control_manager_v1_destroy(manager);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (globals.registry)
-            wl_registry_destroy(globals.registry);
-        if (display) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
-        }
+        closeWaylandConnection(display, globals, seat);
     }
 };
 

@@ -3,28 +3,35 @@
 #include "editor/EditorOutputs.h"
 #include "editor/SaveTarget.h"
 
+#include <optional>
+
 void deliverToCaller(const CallerCapture& order, const QByteArray& png, bool onClipboard,
                      EditorOutputs* outputs) {
     if (png.isEmpty()) {
         order.failed(QStringLiteral("the image could not be encoded"));
         return;
     }
-    const auto copy = [&] {
-        if (!onClipboard && outputs)
-            outputs->copyImage(png);
-        onClipboard = outputs != nullptr || onClipboard;
-    };
-    if (order.toClipboard)
-        copy();
+    std::optional<QString> fileFailure;
     if (!order.file.isEmpty()) {
-        if (const std::optional<QString> failure = writeFileAtomically(order.file, png)) {
-            copy();
-            order.failed(QStringLiteral("cannot write %1: %2%3")
-                             .arg(order.file, *failure,
-                                  onClipboard ? QStringLiteral("; the image is on the clipboard")
-                                              : QString()));
-            return;
-        }
+        if (const std::optional<QString> failure = writeFileAtomically(order.file, png))
+            fileFailure = QStringLiteral("cannot write %1: %2").arg(order.file, *failure);
     }
-    order.delivered(order.toStandardOutput ? png : QByteArray());
+    // The caller hears only once the copy has landed: where the desktop takes
+    // the clipboard only from the window with the keyboard, that waits for
+    // Tavik's own window to get it.
+    auto report = [order, fileFailure, png](bool copied) {
+        if (fileFailure)
+            order.failed(*fileFailure +
+                         (copied ? QStringLiteral("; the image is on the clipboard") : QString()));
+        else if (order.toClipboard && !copied)
+            order.failed(QStringLiteral("the image did not reach the clipboard"));
+        else
+            order.delivered(order.toStandardOutput ? png : QByteArray());
+    };
+    // A file that cannot be written leaves the image on the clipboard, so
+    // that it is not lost.
+    if ((order.toClipboard || fileFailure) && !onClipboard && outputs)
+        outputs->copyImage(png, report);
+    else
+        report(onClipboard);
 }

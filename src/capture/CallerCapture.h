@@ -24,6 +24,8 @@ struct CallerCapture {
 
 // Puts `png` where `order` asks and tells the caller. `onClipboard` when the
 // editor's copy has put it there already. A file that cannot be written fails
-// the order, with the image left on the clipboard so that it is not lost.
+// the order, with the image left on the clipboard so that it is not lost. The
+// caller hears once the copy has landed; a copy that never lands fails the
+// order.
 void deliverToCaller(const CallerCapture& order, const QByteArray& png, bool onClipboard,
                      EditorOutputs* outputs);

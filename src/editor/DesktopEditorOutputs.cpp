@@ -20,18 +20,20 @@
 DesktopEditorOutputs::DesktopEditorOutputs(Uploader& uploader, ToastCenter& toasts, Clock& clock)
     : m_uploader(uploader), m_toasts(toasts), m_clock(clock) {}
 
-void DesktopEditorOutputs::copyImage(const QByteArray& png) {
+void DesktopEditorOutputs::copyImage(const QByteArray& png, ClipboardLanded landed) {
     if (m_clipboardWriter)
-        m_clipboardWriter->writeImage(png);
-    else
-        writeImageToPasteboard(*QGuiApplication::clipboard(), png);
+        return m_clipboardWriter->writeImage(png, std::move(landed));
+    writeImageToPasteboard(*QGuiApplication::clipboard(), png);
+    if (landed)
+        landed(true);
 }
 
-void DesktopEditorOutputs::copyText(const QString& text) {
+void DesktopEditorOutputs::copyText(const QString& text, ClipboardLanded landed) {
     if (m_clipboardWriter)
-        m_clipboardWriter->writeText(text);
-    else
-        writeTextToPasteboard(*QGuiApplication::clipboard(), text);
+        return m_clipboardWriter->writeText(text, std::move(landed));
+    writeTextToPasteboard(*QGuiApplication::clipboard(), text);
+    if (landed)
+        landed(true);
 }
 
 void DesktopEditorOutputs::toast(const QString& message, QScreen* screen) {

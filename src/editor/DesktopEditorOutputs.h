@@ -20,8 +20,8 @@ public:
     // platform is loaded, since an editor opened on a file has none.
     void setClipboardWriter(ClipboardWriter* writer) { m_clipboardWriter = writer; }
 
-    void copyImage(const QByteArray& png) override;
-    void copyText(const QString& text) override;
+    void copyImage(const QByteArray& png, ClipboardLanded landed = {}) override;
+    void copyText(const QString& text, ClipboardLanded landed = {}) override;
     void toast(const QString& message, QScreen* screen) override;
     QCoro::Task<UploadOutcome<QUrl>> upload(QByteArray png, QSize pixelSize) override;
     std::optional<QString> chooseSavePath(const QString& proposedName) override;

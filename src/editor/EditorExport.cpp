@@ -71,8 +71,7 @@ void EditorView::saveAndFinish() {
     const std::optional<QString> path = outputs.chooseSavePath(proposedSaveName(outputs.now()));
     if (!path) {
         // The editor is gone: a cancelled dialog must not take the capture with it.
-        outputs.copyImage(output->png);
-        outputs.toast(notSavedMessage, shownOn);
+        outputs.copyImageThenToast(output->png, notSavedMessage, shownOn);
         return;
     }
     if (const std::optional<QString> failure = writeFileAtomically(*path, output->png)) {

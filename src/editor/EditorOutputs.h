@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ClipboardWriter.h"
 #include "upload/UploadError.h"
 
 #include <QByteArray>
@@ -22,9 +23,17 @@ public:
     virtual ~EditorOutputs() = default;
 
     // Replaces the clipboard's contents with the PNG bytes as they are.
-    virtual void copyImage(const QByteArray& png) = 0;
-    // Replaces the clipboard's contents with plain text.
-    virtual void copyText(const QString& text) = 0;
+    // `landed` hears whether they got there: at once wherever Tavik may set
+    // the clipboard by itself; on a Wayland desktop that takes it only from
+    // the window with the keyboard, once Tavik's own window has had it.
+    virtual void copyImage(const QByteArray& png, ClipboardLanded landed = {}) = 0;
+    // Replaces the clipboard's contents with plain text, as copyImage.
+    virtual void copyText(const QString& text, ClipboardLanded landed = {}) = 0;
+    // Copies, then says `message` in a toast once the copy has landed: a
+    // toast that says "copied" waits as long as the copy does, and a copy
+    // that never lands says nothing.
+    void copyImageThenToast(const QByteArray& png, const QString& message, QScreen* screen);
+    void copyTextThenToast(const QString& text, const QString& message, QScreen* screen);
     // A short confirmation near the bottom of `screen` (or the primary screen).
     virtual void toast(const QString& message, QScreen* screen) = 0;
     // The link of the uploaded image. Failures are logged by the uploader.

@@ -297,8 +297,7 @@ void ScrollCaptureSession::finish(Choice choice) {
         if (png.isEmpty()) {
             outputs.toast(ScrollTexts::nothingCaptured(), m_screen);
         } else if (choice == Choice::image) {
-            outputs.copyImage(png);
-            outputs.toast(ScrollTexts::imageCopied(image.height() / 2), m_screen);
+            outputs.copyImageThenToast(png, ScrollTexts::imageCopied(image.height() / 2), m_screen);
         } else {
             outputs.toast(uploadingMessage, m_screen);
             // Runs on after this session is gone.

@@ -11,18 +11,18 @@
 #include <functional>
 
 // Outputs that record what the editor asked for. The clipboard holds one thing
-// at a time, as the real one does. An upload answers at once with `uploadAnswer`,
-// or, with `holdUploads` set, when the test calls releaseUploads().
+// at a time, as the real one does; with `copiesLand` false no copy reaches it,
+// as where the user lets Tavik's offer to copy go. An upload answers at once
+// with `uploadAnswer`, or, with `holdUploads` set, when the test calls
+// releaseUploads().
 class FakeEditorOutputs final : public EditorOutputs {
 public:
 
-    void copyImage(const QByteArray& png) override {
-        clipboardImage = png;
-        clipboardText.clear();
+    void copyImage(const QByteArray& png, ClipboardLanded landed = {}) override {
+        copy(png, {}, landed);
     }
-    void copyText(const QString& text) override {
-        clipboardText = text;
-        clipboardImage.clear();
+    void copyText(const QString& text, ClipboardLanded landed = {}) override {
+        copy({}, text, landed);
     }
     void toast(const QString& message, QScreen* screen) override {
         toasts.append(message);
@@ -58,6 +58,7 @@ public:
     QList<QSize> uploadedSizes;
     UploadOutcome<QUrl> uploadAnswer{QUrl(QStringLiteral("https://img.example/i/abc.png"))};
     bool holdUploads = false;
+    bool copiesLand = true;
     int uploadsAnswered = 0;
     std::function<std::optional<QString>(const QString&)> choosePath;
     QStringList proposedNames;
@@ -66,6 +67,15 @@ public:
     QDateTime time = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3));
 
 private:
+    void copy(const QByteArray& image, const QString& text, const ClipboardLanded& landed) {
+        if (copiesLand) {
+            clipboardImage = image;
+            clipboardText = text;
+        }
+        if (landed)
+            landed(copiesLand);
+    }
+
     // Held uploads wait for it. A QTimer's timeout would do as well, but it
     // is a private signal, whose null tag argument QCoro binds to a reference
     // (undefined behaviour, which the sanitized build stops at).

@@ -105,22 +105,26 @@ WlrClipboardWriter::WlrClipboardWriter(std::unique_ptr<Connection> connection)
 
 WlrClipboardWriter::~WlrClipboardWriter() = default;
 
-void WlrClipboardWriter::writeImage(const QByteArray& png) {
-    offer({QByteArrayLiteral("image/png")}, png);
+void WlrClipboardWriter::writeImage(const QByteArray& png, ClipboardLanded landed) {
+    const bool offered = offer({QByteArrayLiteral("image/png")}, png);
+    if (landed)
+        landed(offered);
 }
 
-void WlrClipboardWriter::writeText(const QString& text) {
-    offer({QByteArrayLiteral("text/plain;charset=utf-8"), QByteArrayLiteral("text/plain"),
-           QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("STRING"),
-           QByteArrayLiteral("TEXT")},
-          text.toUtf8());
+void WlrClipboardWriter::writeText(const QString& text, ClipboardLanded landed) {
+    const bool offered = offer({QByteArrayLiteral("text/plain;charset=utf-8"),
+                                QByteArrayLiteral("text/plain"), QByteArrayLiteral("UTF8_STRING"),
+                                QByteArrayLiteral("STRING"), QByteArrayLiteral("TEXT")},
+                               text.toUtf8());
+    if (landed)
+        landed(offered);
 }
 
-void WlrClipboardWriter::offer(const QList<QByteArray>& mimeTypes, const QByteArray& data) {
+bool WlrClipboardWriter::offer(const QList<QByteArray>& mimeTypes, const QByteArray& data) {
     Connection& c = *m_connection;
     if (c.finished || wl_display_get_error(c.display) != 0) {
         qWarning("Tavik: the compositor's clipboard connection has gone; nothing was copied");
-        return;
+        return false;
     }
     // Freed when cancelled: when the next selection, ours or another
     // program's, replaces it.
@@ -130,6 +134,7 @@ void WlrClipboardWriter::offer(const QList<QByteArray>& mimeTypes, const QByteAr
         zwlr_data_control_source_v1_offer(source->source, type.constData());
     zwlr_data_control_device_v1_set_selection(c.device, source->source);
     wl_display_flush(c.display);
+    return true;
 }
 
 void WlrClipboardWriter::readEvents() {

@@ -17,14 +17,15 @@ public:
     static std::unique_ptr<WlrClipboardWriter> connect();
     ~WlrClipboardWriter() override;
 
-    void writeImage(const QByteArray& png) override;
-    void writeText(const QString& text) override;
+    void writeImage(const QByteArray& png, ClipboardLanded landed) override;
+    void writeText(const QString& text, ClipboardLanded landed) override;
 
     struct Connection;
 
 private:
     explicit WlrClipboardWriter(std::unique_ptr<Connection> connection);
-    void offer(const QList<QByteArray>& mimeTypes, const QByteArray& data);
+    // False when the connection has gone and nothing was offered.
+    bool offer(const QList<QByteArray>& mimeTypes, const QByteArray& data);
     void readEvents();
 
     std::unique_ptr<Connection> m_connection;

@@ -17,8 +17,9 @@ finish() {
 trap finish EXIT
 
 export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true
+# TAVIK_KWIN_OUTPUTS outputs of 1920x1080 side by side, one by default.
 "$base/bin/kwin_wayland" --virtual --width 1920 --height 1080 --no-lockscreen \
-    --socket wayland-kw >"$base/logs/kwin.log" 2>&1 &
+    --output-count "${TAVIK_KWIN_OUTPUTS:-1}" --socket wayland-kw >"$base/logs/kwin.log" 2>&1 &
 started+=($!)
 for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/wayland-kw ]] && break; sleep 0.05; done
 [[ -S $XDG_RUNTIME_DIR/wayland-kw ]] || { echo "KWin did not start"; exit 1; }

@@ -7,7 +7,8 @@
 # under root the session runs as the unprivileged user tavik-wayland. KWin's
 # binary carries a file capability (cap_sys_resource) that a container's
 # bounding set may lack, which makes exec fail; a copy without it runs, as
-# long as its name still ends in kwin_wayland. Exit 77 when KWin is not
+# long as its name still ends in kwin_wayland. TAVIK_KWIN_OUTPUTS sets how
+# many outputs KWin has (see kwin_inner.sh). Exit 77 when KWin is not
 # installed (scripts/test --kde installs it).
 set -euo pipefail
 
@@ -24,5 +25,5 @@ source "$here/session_lib.sh"
 session_prepare kwin "$script" "$@"
 mkdir -p "$base/home/Pictures"
 cp "$(command -v kwin_wayland)" "$base/bin/kwin_wayland"
-session_run TAVIK_PORTAL_KDE="$portal_kde" -- \
+session_run TAVIK_PORTAL_KDE="$portal_kde" TAVIK_KWIN_OUTPUTS="${TAVIK_KWIN_OUTPUTS:-1}" -- \
     "$base/tests/kwin_inner.sh" "$base/tests/$script" "${programs[@]}"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+namespace kwin {
+
+// `text` as a JavaScript string literal in double quotes that reads back as
+// `text` exactly. Beyond letters, digits and spaces every UTF-16 unit is a
+// \uXXXX escape, so nothing in it can end the literal or the line.
+QString stringLiteral(const QString& text);
+
+// The KWin script (KWin 5.27's API) that puts the frame of the window of
+// process `pid` titled `title` with its top-left at `topLeft`, in KWin's
+// logical coordinates, keeping its size. It places one window once, for as
+// long as it stays loaded: a window not yet mapped is not in KWin's list yet,
+// and a title set a moment ago may not have reached KWin (it comes over the
+// Wayland connection, the script over D-Bus), so the script also waits for
+// windows of the process to be added or to change their title.
+QString placementScript(qint64 pid, const QString& title, QPoint topLeft);
+
+} // namespace kwin

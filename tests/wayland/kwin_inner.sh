@@ -27,6 +27,11 @@ export WAYLAND_DISPLAY=wayland-kw
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION
 gdbus wait --session --timeout 20 org.kde.kglobalaccel
 
+# Before KDE's portal, which posts notifications (see the stand-in).
+/usr/bin/python3 "$(dirname "$0")/stand_in_notifications.py" >"$base/logs/notifications.log" 2>&1 &
+started+=($!)
+gdbus wait --session --timeout 20 org.freedesktop.Notifications
+
 QT_QPA_PLATFORM=wayland "$TAVIK_PORTAL_KDE" >"$base/logs/portal-kde.log" 2>&1 &
 started+=($!)
 gdbus wait --session --timeout 20 org.freedesktop.impl.portal.desktop.kde

@@ -46,8 +46,9 @@ struct PlatformServices {
     // On Wayland, what the session lets Tavik do by itself (GNOME's added
     // shortcuts aside), for the notice at start.
     WaylandAbilities waylandAbilities = {};
-    // The clipboard where Qt's cannot set it without the user's input (a
-    // wlroots compositor); none: Qt's clipboard.
+    // The clipboard where Qt's cannot set it without the user's input (every
+    // Wayland session: data-control where offered, else a write that waits
+    // for Tavik's window to have the keyboard); none: Qt's clipboard.
     std::unique_ptr<ClipboardWriter> clipboardWriter = {};
     // Places Tavik's small windows where Qt cannot (sway); none elsewhere.
     std::unique_ptr<WindowPlacer> windowPlacer = {};

@@ -1,0 +1,15 @@
+#include "app/KeyboardFocus.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+QtKeyboardFocus::QtKeyboardFocus(QObject* parent) : KeyboardFocus(parent) {
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (window)
+            Q_EMIT gained();
+    });
+}
+
+bool QtKeyboardFocus::held() const {
+    return QGuiApplication::focusWindow() != nullptr;
+}

@@ -127,6 +127,22 @@ QList<QWidget*> ToastCenter::toasts() const {
     return shown;
 }
 
+bool ToastCenter::hideForShot() {
+    for (QWidget* toast : toasts()) {
+        if (toast->isVisible()) {
+            toast->hide();
+            m_hiddenForShot.append(toast);
+        }
+    }
+    return !m_hiddenForShot.isEmpty();
+}
+
+void ToastCenter::showAfterShot() {
+    for (const QPointer<QWidget>& toast : std::exchange(m_hiddenForShot, {}))
+        if (toast && m_toasts.contains(toast))
+            toast->show();
+}
+
 void showToast(const QString& message, QScreen* screen, double seconds) {
     const auto duration = std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000.0));
     ToastCenter::shared().show(message, screen, duration);

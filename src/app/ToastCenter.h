@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PassingWindows.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -16,7 +18,7 @@ inline constexpr double kToastSeconds = 1.3;
 
 // The toasts that are up, oldest first; in practice never more than one,
 // since every new toast takes the previous ones down. Main thread only.
-class ToastCenter final : public QObject {
+class ToastCenter final : public QObject, public PassingWindows {
     Q_OBJECT
 public:
     explicit ToastCenter(Clock& clock, QObject* parent = nullptr);
@@ -32,11 +34,17 @@ public:
 
     QList<QWidget*> toasts() const;
 
+    // A toast keeps its time while hidden for a shot: one whose time ran out
+    // meanwhile does not come back.
+    bool hideForShot() override;
+    void showAfterShot() override;
+
 private:
     void dismiss(QWidget* toast);
 
     Clock& m_clock;
     QList<QPointer<QWidget>> m_toasts;
+    QList<QPointer<QWidget>> m_hiddenForShot;
 };
 
 // The one way to show a status message. `seconds` is positive.

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ScreenCapture::installShared(platform->screenCapture.get());
+    platform->screenCapture->setPassingWindows(&ToastCenter::shared());
     HotKeys::installShared(platform->hotKeys.get());
     editorOutputs().setClipboardWriter(platform->clipboardWriter.get());
     ShortcutSettings::shared().setDesktopBindsKeys(platform->gnomeShortcuts &&

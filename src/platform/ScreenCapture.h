@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class PassingWindows;
 class QScreen;
 
 // One physical display as the capture service sees it.
@@ -79,6 +80,10 @@ public:
     // from then on (so on X11).
     virtual void beginCaptureSeries() {}
     virtual void endCaptureSeries() {}
+
+    // This program's toasts, for a back-end whose pictures would show them;
+    // they outlive this object. The others leave them out by themselves.
+    virtual void setPassingWindows(PassingWindows* /*windows*/) {}
 
     // Production wiring: start-up installs the back-end it chose once.
     static void installShared(ScreenCapture* capture);

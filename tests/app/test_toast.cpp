@@ -162,6 +162,41 @@ private Q_SLOTS:
         QVERIFY(m_center->toasts().isEmpty());
     }
 
+    // A screenshot that would show the toast takes it down for the moment of
+    // the shot; it comes back only if its time has not run out meanwhile and
+    // no newer toast took its place.
+    void stepsAsideForAShot_data() {
+        QTest::addColumn<int>("msDuringShot");
+        QTest::addColumn<bool>("newerToast");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("shot within its time") << 500 << false << true;
+        QTest::newRow("its time runs out during the shot") << 1300 << false << false;
+        QTest::newRow("a newer toast meanwhile") << 100 << true << false;
+    }
+
+    void stepsAsideForAShot() {
+        QFETCH(int, msDuringShot);
+        QFETCH(bool, newerToast);
+        QFETCH(bool, back);
+        m_center->show(QStringLiteral("Image copied"), nullptr, 1300ms);
+        QPointer<QWidget> toast = only();
+
+        QVERIFY(m_center->hideForShot());
+        QVERIFY(!toast->isVisible());
+        m_clock->advance(std::chrono::milliseconds(msDuringShot));
+        if (newerToast)
+            m_center->show(QStringLiteral("Saved"), nullptr, 1300ms);
+        m_center->showAfterShot();
+        QCOMPARE(toast && toast->isVisible(), back);
+
+        // Nothing left to hide for the next shot but what is up then.
+        m_center->hideForShot();
+        m_center->showAfterShot();
+        QCOMPARE(toast && toast->isVisible(), back);
+    }
+
+    void nothingToHideWithoutAToast() { QVERIFY(!m_center->hideForShot()); }
+
     void showToastGoesToTheSharedList() {
         showToast(QStringLiteral("Image copied"), nullptr);
         showToast(QStringLiteral("Saved"), nullptr, 4);

@@ -1,4 +1,5 @@
 #include "platform/fake/FakeClock.h"
+#include "platform/PassingWindows.h"
 #include "platform/wayland/PortalScreenshot.h"
 #include "platform/wayland/WaylandScreenCapture.h"
 #include "support/PrivateBus.h"
@@ -18,6 +19,30 @@
 #include <QTimer>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Toasts as the capture sees them; notes how many calls the portal had when
+// it was asked to hide and to show them.
+class RecordedToasts final : public PassingWindows {
+public:
+    explicit RecordedToasts(const QList<QVariantMap>& portalCalls, bool up)
+        : m_calls(portalCalls), m_up(up) {}
+    bool hideForShot() override {
+        events << QStringLiteral("hide after %1 calls").arg(m_calls.size());
+        return m_up;
+    }
+    void showAfterShot() override {
+        events << QStringLiteral("show after %1 calls").arg(m_calls.size());
+    }
+    QStringList events;
+
+private:
+    const QList<QVariantMap>& m_calls;
+    bool m_up;
+};
+
+} // namespace
 
 // The client against a scripted screenshot portal on a bus of its own: no
 // compositor, no display, no portal installed on the machine.
@@ -338,6 +363,38 @@ private Q_SLOTS:
         QVERIFY(result.ok());
         QCOMPARE(result.image.convertToFormat(QImage::Format_RGB32), m_portal.picture);
         QVERIFY(capture.preflight());
+    }
+
+    // The portal's picture shows this program's windows: a toast that is up
+    // is down while the portal takes it, and the shot waits for the
+    // compositor to have drawn a frame without it.
+    void takesToastsDownForTheShot_data() {
+        QTest::addColumn<bool>("toastUp");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("a toast up") << true
+                                    << QStringList{QStringLiteral("hide after 0 calls"),
+                                                   QStringLiteral("show after 1 calls")};
+        QTest::newRow("none") << false << QStringList{QStringLiteral("hide after 0 calls")};
+    }
+
+    void takesToastsDownForTheShot() {
+        QFETCH(bool, toastUp);
+        QFETCH(QStringList, events);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        m_portal.picture =
+            testPicture((QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
+        FakeClock clock;
+        WaylandScreenCapture capture(*m_clientBus, clock);
+        RecordedToasts toasts(m_portal.calls, toastUp);
+        capture.setPassingWindows(&toasts);
+
+        auto task = capture.captureDisplay(*capture.displayIdFor(*screen), {});
+        QTest::qWait(50);
+        QCOMPARE(m_portal.calls.size(), toastUp ? 0 : 1);
+        clock.advance(60ms);
+        const ScreenCaptureResult result = QCoro::waitFor(std::move(task));
+        QVERIFY(result.ok());
+        QCOMPARE(toasts.events, events);
     }
 
 private:

@@ -2,7 +2,8 @@
 # Inside headless sway: an area dragged out after the hot key and copied with
 # Ctrl+C is, pixel for pixel, what the compositor shows there (grim's shot
 # of the same area); the link of an upload started with Return reaches the
-# clipboard after the editor has gone; and so does a script's capture.
+# clipboard after the editor has gone; and so does a script's capture, which
+# leaves out the toast that was up.
 #   area_capture.sh TAVIK INPUT UPLOAD_SERVER
 set -euo pipefail
 tavik=$1 input=$2 server=$3
@@ -51,18 +52,22 @@ echo "ok: the upload's link reached the clipboard after the editor had gone"
 
 # 3. A script's capture to the clipboard: the tray program has had no input
 #    for it, which a compositor asks before it takes a selection through the
-#    toolkit's own clipboard.
-printf 'before the script' | wl-copy
-# The portal's shot shows Tavik's own toasts too: none may come or go
-# between the two shots.
+#    toolkit's own clipboard. The toast of a copy just made is up: the
+#    portal's shot would show it, so Tavik takes it down for the shot.
 no_tavik_window() { [[ -z $(tavik_windows) ]]; }
 wait_for 15 no_tavik_window || fail "Tavik's windows stayed up: $(tavik_windows)"
 grim "$scratch/screen.png"
+press_area_hot_key
+"$input" drag 1500 100 1600 200 key ctrl+c
+wait_for 10 overlay_gone || fail "Ctrl+C left the editor open"
+toast_up() { [[ -n $(tavik_windows) ]]; }
+wait_for 2 toast_up || fail "no toast after Ctrl+C"
+printf 'before the script' | wl-copy
 "$tavik" fullscreen --clipboard || fail "tavik fullscreen --clipboard failed"
 wait_for 10 clipboard_has_png || fail "tavik fullscreen --clipboard left no PNG on the clipboard"
 wl-paste -t image/png >"$scratch/script.png"
 same_image "$scratch/script.png" "$scratch/screen.png" "full screen to the clipboard from a script"
-echo "ok: a script's capture reached the clipboard"
+echo "ok: a script's capture reached the clipboard, without the toast that was up"
 
 "$tavik" quit
 wait "$tavik_pid" || fail "tavik quit with status $?"

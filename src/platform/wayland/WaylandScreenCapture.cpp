@@ -1,5 +1,7 @@
 #include "platform/wayland/WaylandScreenCapture.h"
 
+#include "platform/Clock.h"
+#include "platform/PassingWindows.h"
 #include "platform/wayland/LayoutCut.h"
 
 #include <QGuiApplication>
@@ -7,6 +9,12 @@
 #include <QScreen>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// From a window's hiding to a picture without it: the compositor has to take
+// the unmapped surface in and draw the next frame, a frame or two.
+constexpr auto kCompositorCatchUp = 60ms;
 
 QSize pixelSizeOf(const QScreen& screen) {
     return (QSizeF(screen.geometry().size()) * screen.devicePixelRatio()).toSize();
@@ -19,7 +27,7 @@ ScreenCaptureError unknownDisplay(quint32 id) {
 } // namespace
 
 WaylandScreenCapture::WaylandScreenCapture(QDBusConnection bus, Clock& clock, QObject* parent)
-    : ScreenCapture(parent), m_portal(std::move(bus), clock) {}
+    : ScreenCapture(parent), m_clock(clock), m_portal(std::move(bus), clock) {}
 
 QCoro::Task<ScreenCaptureDisplays> WaylandScreenCapture::displays() {
     ScreenCaptureDisplays listed;
@@ -58,7 +66,7 @@ QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::captureScreen(quint32 dis
     const qsizetype index = qsizetype(displayId) - 1;
     if (index < 0 || index >= QGuiApplication::screens().size())
         co_return ScreenCaptureResult::failure(unknownDisplay(displayId));
-    ScreenCaptureResult layout = co_await m_portal.take();
+    ScreenCaptureResult layout = co_await takeWithoutPassingWindows();
     if (self && layout.ok())
         m_refused = false;
     else if (self && layout.error->isPermissionRefused())
@@ -75,4 +83,21 @@ QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::captureScreen(quint32 dis
     if (pixelSize.isEmpty())
         pixelSize = pixelSizeOf(*screens[index]);
     co_return cutScreenFromLayout(layout.image, geometries, index, pixelSize);
+}
+
+QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::takeWithoutPassingWindows() {
+    QPointer<WaylandScreenCapture> self(this);
+    // The toasts belong to the program and outlive this object.
+    PassingWindows* passing = m_passingWindows;
+    const bool hidden = passing && passing->hideForShot();
+    if (hidden)
+        co_await m_clock.sleep(kCompositorCatchUp);
+    ScreenCaptureResult layout = ScreenCaptureResult::failure(
+        {ScreenCaptureError::Kind::other, QStringLiteral("The capture was shut down."), 2});
+    // Not a conditional expression: GCC 12 miscompiles co_await inside one.
+    if (self)
+        layout = co_await m_portal.take();
+    if (hidden)
+        passing->showAfterShot();
+    co_return layout;
 }

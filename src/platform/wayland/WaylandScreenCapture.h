@@ -6,14 +6,16 @@
 #include <QList>
 
 class Clock;
+class PassingWindows;
 
 // Screen capture in a Wayland session, where a client may read no other
 // client's pixels and Qt's grabWindow() returns nothing: the desktop's
 // screenshot portal takes a picture of the whole layout, and the screen asked
 // for is cut from it. Displays are Qt's screens, numbered from 1 in Qt's order.
 //
-// The portal cannot leave this program's own windows out, so a rectangle
-// capture shows whatever of them lies over it.
+// The portal cannot leave this program's own windows out: toasts are taken
+// down for the moment of a shot, and a rectangle capture shows whatever else
+// of them lies over it.
 class WaylandScreenCapture final : public ScreenCapture {
     Q_OBJECT
 public:
@@ -28,10 +30,15 @@ public:
     std::optional<quint32> displayIdFor(const QScreen& screen) const override;
     QCoro::Task<ScreenCaptureResult> captureDisplay(quint32 displayId, QSize pixelSize) override;
     QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) override;
+    void setPassingWindows(PassingWindows* windows) override { m_passingWindows = windows; }
 
 private:
     QCoro::Task<ScreenCaptureResult> captureScreen(quint32 displayId, QSize pixelSize);
 
+    QCoro::Task<ScreenCaptureResult> takeWithoutPassingWindows();
+
+    Clock& m_clock;
     PortalScreenshot m_portal;
+    PassingWindows* m_passingWindows = nullptr;
     bool m_refused = false;
 };

@@ -8,35 +8,27 @@
 #include "capture/Desktop.h"
 #include "platform/wayland/ActiveOutputDesktop.h"
 #include "platform/wayland/KWinActiveOutput.h"
+#include "platform/wayland/KWinNames.h"
 #include "platform/wayland/KWinPlacementScript.h"
+#include "platform/wayland/KWinScript.h"
 #include "platform/wayland/KWinWindowPlacer.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString kwinService = QStringLiteral("org.kde.KWin");
 const QString reportPath = QStringLiteral("/report");
-
-QDBusMessage callKWin(const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(kwinService, path, interface, method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message);
-}
 
 // Receives the frame a report script sends.
 class FrameReport final : public QDBusVirtualObject {
@@ -81,46 +73,30 @@ class TestKdePlace final : public QObject {
     // of its own, and a window of an earlier test may still be closing.
     KWinWindowPlacer m_placer{QDBusConnection::sessionBus()};
     FrameReport m_report;
-    QTemporaryDir m_folder;
     int m_reports = 0;
 
     // The frame KWin gives the window titled `title` of this process; none
     // when KWin has no such window.
     std::optional<QRect> kwinFrame(const QString& title) {
-        const QString path = m_folder.filePath(QStringLiteral("report%1.js").arg(++m_reports));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return std::nullopt;
-        file.write(QStringLiteral(R"js(workspace.clientList().forEach(function (window) {
+        m_report.frame.reset();
+        const KWinScript report(
+            QDBusConnection::sessionBus(), QStringLiteral("tavik-test-report-%1").arg(++m_reports),
+            QStringLiteral(R"js(workspace.clientList().forEach(function (window) {
     if (window.pid === %1 && window.caption === %2)
         callDBus(%3, "%4", "org.tavik.Test", "frame", JSON.stringify(window.frameGeometry));
 });
 )js")
-                       .arg(QString::number(QCoreApplication::applicationPid()),
-                            kwin::stringLiteral(title),
-                            kwin::stringLiteral(QDBusConnection::sessionBus().baseService()),
-                            reportPath)
-                       .toUtf8());
-        file.close();
-        const QString name = QStringLiteral("tavik-test-report-%1").arg(m_reports);
-        const QDBusMessage loaded =
-            callKWin(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                     QStringLiteral("loadScript"), {path, name});
-        m_report.frame.reset();
-        callKWin(QStringLiteral("/%1").arg(loaded.arguments().value(0).toInt()),
-                 QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"));
-        // KWin has run the script when it answers run, so a call back it made
-        // is on its way.
+                .arg(QString::number(QCoreApplication::applicationPid()),
+                     kwin::stringLiteral(title),
+                     kwin::stringLiteral(QDBusConnection::sessionBus().baseService()), reportPath));
+        // KWin has run the script by now, so a call back it made is on its way.
         QTest::qWaitFor([this] { return m_report.frame.has_value(); }, 300);
-        callKWin(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                 QStringLiteral("unloadScript"), {name});
         return m_report.frame;
     }
 
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
-        QVERIFY(m_folder.isValid());
         QVERIFY(QDBusConnection::sessionBus().registerVirtualObject(reportPath, &m_report));
         QTRY_COMPARE(QGuiApplication::screens().size(), 2);
     }
@@ -167,11 +143,9 @@ private Q_SLOTS:
         QScreen* second = QGuiApplication::screenAt(QPoint(1920 + 500, 400));
         QVERIFY(second && second != QGuiApplication::primaryScreen());
         const auto activeOutput = [] {
-            return callKWin(QStringLiteral("/KWin"), kwinService,
-                            QStringLiteral("activeOutputName"))
-                .arguments()
-                .value(0)
-                .toString();
+            const QDBusMessage call = QDBusMessage::createMethodCall(
+                kwin::service, kwin::path, kwin::interface, QStringLiteral("activeOutputName"));
+            return QDBusConnection::sessionBus().call(call).arguments().value(0).toString();
         };
         QTRY_COMPARE(activeOutput(), second->name());
         const ActiveOutputDesktop desktop(

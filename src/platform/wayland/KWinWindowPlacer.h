@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/wayland/KWinScript.h"
 #include "platform/WindowPlacer.h"
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <map>
@@ -13,8 +13,8 @@
 // Places Tavik's floating windows on KDE Plasma, where KWin places every
 // window itself (possibly over the area a scrolling capture shoots, its panel
 // then in every frame). KWin lets a program do so only through a script it
-// runs: one is written for each window, loaded over D-Bus, run and unloaded
-// again. The window is found by this process's id and its title, which is
+// runs: one is loaded for each window and unloaded again once it had its
+// chance. The window is found by this process's id and its title, which is
 // made unique for the purpose.
 //
 // KWin's coordinates are its logical ones, which are Qt's global points on
@@ -31,19 +31,13 @@ public:
     explicit KWinWindowPlacer(QDBusConnection bus,
                               std::chrono::milliseconds mappingLimit = defaultMappingLimit,
                               QObject* parent = nullptr);
-    ~KWinWindowPlacer() override;
 
     void place(QWindow& window, QPoint topLeft) override;
 
 private:
-    // Loads and runs `script` as the plugin `name`; false when KWin refused.
-    bool run(const QString& name, const QString& script);
-    void unload(const QString& name);
-
     QDBusConnection m_bus;
     std::chrono::milliseconds m_mappingLimit;
     int m_titles = 0;
-    // The private folder of each script KWin holds, by plugin name: KWin may
-    // read the file at any time until the script is unloaded.
-    std::map<QString, std::unique_ptr<QTemporaryDir>> m_loaded;
+    // The scripts still waiting for their window, by its title's number.
+    std::map<int, std::unique_ptr<KWinScript>> m_scripts;
 };

@@ -11,7 +11,10 @@
 #include "platform/wayland/GioCustomKeybindingStore.h"
 #include "platform/wayland/PortalHotKeys.h"
 #include "platform/wayland/PortalScrollInjector.h"
-#include "platform/wayland/SwayDesktop.h"
+#include "platform/wayland/KWinActiveOutput.h"
+#include "platform/wayland/KWinNames.h"
+#include "platform/wayland/KWinWindowPlacer.h"
+#include "platform/wayland/SwayActiveOutput.h"
 #include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/SwayWindowPlacer.h"
 #include "platform/wayland/WaylandDesktop.h"
@@ -126,10 +129,16 @@ PlatformServices waylandServices() {
         std::make_unique<DBusScreenshotPermissionStore>(QDBusConnection::sessionBus());
     if (desktop == WaylandDesktop::sway) {
         const QString swaySocket = qEnvironmentVariable("SWAYSOCK");
-        services.desktop = std::make_unique<SwayDesktop>(
-            std::make_unique<SwayIpcClient>(swaySocket), std::make_unique<QtDesktop>());
+        services.desktop = std::make_unique<ActiveOutputDesktop>(
+            std::make_unique<SwayActiveOutput>(std::make_unique<SwayIpcClient>(swaySocket)),
+            std::make_unique<QtDesktop>());
         services.windowPlacer =
             std::make_unique<SwayWindowPlacer>(std::make_unique<SwayIpcClient>(swaySocket));
+    } else if (kwin::isKde(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+        services.desktop = std::make_unique<ActiveOutputDesktop>(
+            std::make_unique<KWinActiveOutput>(QDBusConnection::sessionBus()),
+            std::make_unique<QtDesktop>());
+        services.windowPlacer = std::make_unique<KWinWindowPlacer>(QDBusConnection::sessionBus());
     }
     services.waylandAbilities.hotKeys = !dynamic_cast<WaylandHotKeys*>(services.hotKeys.get());
     services.waylandAbilities.autoScroll = services.scrollInjector->isTrusted();

@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -20,16 +23,27 @@ struct Source {
     QByteArray data;
 };
 
+// A reader that has taken nothing for this long is given up: each paste
+// holds a thread, and a stalled reader would keep it for good.
+constexpr int kStalledReaderMs = 10'000;
+
 // Writes on a thread of its own: the reader takes its time, and a PNG of a
 // tall capture is larger than a pipe holds.
 void onSend(void* data, zwlr_data_control_source_v1*, const char*, int32_t fd) {
     const QByteArray bytes = static_cast<Source*>(data)->data;
     std::thread([bytes, fd] {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         qsizetype written = 0;
         while (written < bytes.size()) {
+            pollfd ready{fd, POLLOUT, 0};
+            const int polled = ::poll(&ready, 1, kStalledReaderMs);
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0)
+                break; // stalled
             const ssize_t n =
                 ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0)
                 break; // the reader went away

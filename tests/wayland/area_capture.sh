@@ -54,7 +54,6 @@ echo "ok: the upload's link reached the clipboard after the editor had gone"
 #    for it, which a compositor asks before it takes a selection through the
 #    toolkit's own clipboard. The toast of a copy just made is up: the
 #    portal's shot would show it, so Tavik takes it down for the shot.
-no_tavik_window() { [[ -z $(tavik_windows) ]]; }
 wait_for 15 no_tavik_window || fail "Tavik's windows stayed up: $(tavik_windows)"
 grim "$scratch/screen.png"
 press_area_hot_key

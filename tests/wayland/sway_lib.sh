@@ -44,6 +44,8 @@ tavik_windows() {
 # The overlay: a window of Tavik's as large as the output.
 overlay_up() { tavik_windows | grep -q '^0 0 1920 1080 '; }
 overlay_gone() { ! overlay_up; }
+# Nothing of Tavik's up, the last toast gone too.
+no_tavik_window() { [[ -z $(tavik_windows) ]]; }
 
 start_tavik() {
     "$tavik" "$@" >"$scratch/tavik.log" 2>&1 &

@@ -38,6 +38,8 @@ wl-paste -t image/png >"$scratch/copied.png"
 same_image "$scratch/copied.png" "$scratch/reference.png" "area on the second output"
 echo "ok: the editor on the second output, its area equal to grim's shot"
 
+# The reference without the toast of the copy: Tavik's shot leaves it out.
+wait_for 15 no_tavik_window || fail "Tavik's windows stayed up: $(tavik_windows)"
 grim -o HEADLESS-2 "$scratch/output.png"
 "$tavik" fullscreen --output "$scratch/full.png" || fail "tavik fullscreen failed"
 same_image "$scratch/full.png" "$scratch/output.png" "full screen of the second output"

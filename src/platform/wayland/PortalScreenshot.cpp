@@ -92,8 +92,14 @@ QCoro::Task<ScreenCaptureResult> PortalScreenshot::take() {
     if (pending->error())
         co_return failed(*pending->error());
     const uint response = pending->answer()->response;
-    if (response == 2 && co_await screenshotsDenied(bus))
-        co_return failed(screenshotRefused());
+    // Two steps, not `&&`: GCC 12 miscompiled a co_await inside a
+    // conditional expression here (heap corruption), and a short-circuit
+    // operand is the same kind of branch.
+    if (response == 2) {
+        const bool denied = co_await screenshotsDenied(bus);
+        if (denied)
+            co_return failed(screenshotRefused());
+    }
     const auto file = screenshotFileOf(response, pending->answer()->results);
     if (const auto* error = std::get_if<ScreenCaptureError>(&file))
         co_return failed(*error);

@@ -5,14 +5,17 @@ xdg-desktop-portal exports its Screenshot interface only when some back-end
 also offers org.freedesktop.impl.portal.Access, and asks that question only
 of a Screenshot back-end of version 2 or later. So this offers Access always
 and, with --screenshot, a version-2 Screenshot of its own that shoots with
-grim once the consent is given.
+grim once the consent is given; with --screenshot-file PICTURE instead, one
+that answers with a copy of PICTURE as it is at the time of the call (where
+there is nothing to shoot with: Mutter without gnome-shell).
 
-  stand_in_portal.py --answer allow|deny [--screenshot] --log FILE
+  stand_in_portal.py --answer allow|deny [--screenshot | --screenshot-file PICTURE] --log FILE
 
 Each consent question asked is one line "asked" in FILE.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -51,10 +54,20 @@ INTERFACES = """
 """
 
 
+def copy_picture(source, target):
+    try:
+        shutil.copyfile(source, target)
+        return True
+    except OSError:
+        return False
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--answer", choices=("allow", "deny"), required=True)
-    parser.add_argument("--screenshot", action="store_true")
+    shots = parser.add_mutually_exclusive_group()
+    shots.add_argument("--screenshot", action="store_true")
+    shots.add_argument("--screenshot-file")
     parser.add_argument("--log", required=True)
     args = parser.parse_args()
     node = Gio.DBusNodeInfo.new_for_xml(INTERFACES)
@@ -68,7 +81,10 @@ def main():
         elif method == "Screenshot":
             fd, path = tempfile.mkstemp(prefix="stand-in-", suffix=".png")
             os.close(fd)
-            done = subprocess.run(["grim", path]).returncode == 0
+            if args.screenshot_file:
+                done = copy_picture(args.screenshot_file, path)
+            else:
+                done = subprocess.run(["grim", path]).returncode == 0
             results = {"uri": GLib.Variant("s", "file://" + path)} if done else {}
             invocation.return_value(GLib.Variant("(ua{sv})", (0 if done else 2, results)))
 
@@ -78,7 +94,7 @@ def main():
     def acquired(connection, name):
         connection.register_object(OBJECT_PATH, node.lookup_interface(
             "org.freedesktop.impl.portal.Access"), call, None, None)
-        if args.screenshot:
+        if args.screenshot or args.screenshot_file:
             connection.register_object(OBJECT_PATH, node.lookup_interface(
                 "org.freedesktop.impl.portal.Screenshot"), call, get_property, None)
 

@@ -3,10 +3,11 @@
 # selection only from the client with the keyboard: while the user works in
 # another program's window, a script's capture to the clipboard lands there
 # (Tavik's own small window takes the keyboard for it), and the script is
-# told it did only because it did.
-#   gnome_clipboard.sh TAVIK CLIPBOARD_READER
+# told it did only because it did; and the link of an upload, which comes
+# after the editor has gone, lands there too.
+#   gnome_clipboard.sh TAVIK CLIPBOARD_READER UPLOAD_SERVER
 set -euo pipefail
-tavik=$1 reader=$2
+tavik=$1 reader=$2 server=$3
 # shellcheck source=sway_lib.sh
 source "$(dirname "$0")/sway_lib.sh"
 
@@ -14,6 +15,17 @@ source "$(dirname "$0")/sway_lib.sh"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/at-spi.log" 2>&1 &
 pids+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# A local upload service over TLS with a certificate of the test's own.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
+    2>/dev/null
+port=$((20000 + RANDOM % 20000))
+"$server" --listen "127.0.0.1:$port" --cert "$scratch/cert.pem" --key "$scratch/key.pem" \
+    --data "$scratch/uploads" >"$scratch/server.log" 2>&1 &
+pids+=($!)
+printf 'upload.baseURL=https://127.0.0.1:%s/\nupload.caCertificates=%s\n' "$port" \
+    "$scratch/cert.pem" >>"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
 
 # The portal's screenshot (see mutter_inner.sh), with detail everywhere so
 # that a pixel off shows.
@@ -27,15 +39,36 @@ start_tavik
 "$reader" --hold >"$scratch/holder.log" 2>&1 &
 holder=$!
 pids+=("$holder")
-holds() { [[ $(tail -n 1 "$scratch/holder.log") == active ]]; }
+holds() { [[ $(tail -n 1 "$scratch/holder.log" 2>/dev/null) == active ]]; }
 wait_for 15 holds || fail "the user's window never got the keyboard: $(cat "$scratch/holder.log")"
 
 "$tavik" fullscreen --clipboard || fail "tavik fullscreen --clipboard failed"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
-"$reader" --png "$scratch/copied.png" || fail "the clipboard holds no image after the script's capture"
+"$reader" --png "$scratch/copied.png" 2>"$scratch/reader.log" ||
+    fail "the clipboard holds no image after the script's capture: $(cat "$scratch/reader.log")"
 same_image "$scratch/copied.png" "$base/screen.png" "full screen to the clipboard from a script"
 echo "ok: a script's capture reached the clipboard while another window had the keyboard"
+
+# An area uploaded with Return: the link comes after the editor has gone and
+# the user's window has the keyboard back.
+"$reader" --hold >"$scratch/holder.log" 2>&1 &
+holder=$!
+pids+=("$holder")
+wait_for 15 holds || fail "the user's window never got the keyboard back"
+"$tavik" area
+/usr/bin/python3 "$(dirname "$0")/atspi.py" shown '^Capture editor$' 10 >/dev/null ||
+    fail "tavik area opened no editor"
+/usr/bin/python3 "$(dirname "$0")/mutter_input.py" drag 700 700 900 800 key Return
+# The toast says so only once the link has landed.
+/usr/bin/python3 "$(dirname "$0")/atspi.py" shown '^Link copied' 20 >/dev/null ||
+    fail "no toast said the link was copied: $(cat "$scratch/server.log")"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+link=$("$reader" 2>"$scratch/reader.log") ||
+    fail "the clipboard holds no text after the upload: $(cat "$scratch/reader.log")"
+[[ $link =~ ^https://127\.0\.0\.1:$port/i/.*\.png$ ]] || fail "the clipboard holds '$link', not the link"
+echo "ok: the upload's link reached the clipboard after the editor had gone"
 
 "$tavik" quit
 wait "$tavik_pid" || fail "tavik quit with status $?"

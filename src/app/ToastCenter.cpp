@@ -3,6 +3,7 @@
 #include "app/FloatingSurface.h"
 
 #include "annotation/Fonts.h"
+#include "platform/ApplicationId.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        setWindowTitle(QString::fromLatin1(kToastWindowTitle));
 
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);

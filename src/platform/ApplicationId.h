@@ -6,3 +6,7 @@
 // the entry's StartupWMClass names the window class instead. The data files
 // take the same id from TAVIK_APP_ID in CMake.
 inline constexpr char kApplicationId[] = "app.tavik.Tavik";
+
+// The title of a toast's window, by which a compositor's rules can tell toasts
+// from the windows that are meant to take the keyboard.
+inline constexpr char kToastWindowTitle[] = "Tavik notice";

@@ -3,10 +3,10 @@
 # Ctrl+C is, pixel for pixel, what the compositor shows there (grim's shot
 # of the same area); the link of an upload started with Return reaches the
 # clipboard after the editor has gone; and so does a script's capture, which
-# leaves out the toast that was up.
-#   area_capture.sh TAVIK INPUT UPLOAD_SERVER
+# leaves out the toast that was up; that toast never takes the keyboard.
+#   area_capture.sh TAVIK INPUT UPLOAD_SERVER CLIPBOARD_TOOL
 set -euo pipefail
-tavik=$1 input=$2 server=$3
+tavik=$1 input=$2 server=$3 clipboard_tool=$4
 source "$(dirname "$0")/sway_lib.sh"
 
 # A local upload service over TLS with a certificate of the test's own.
@@ -55,12 +55,22 @@ echo "ok: the upload's link reached the clipboard after the editor had gone"
 #    toolkit's own clipboard. The toast of a copy just made is up: the
 #    portal's shot would show it, so Tavik takes it down for the shot.
 wait_for 15 no_tavik_window || fail "Tavik's windows stayed up: $(tavik_windows)"
+# A window the user types into, which the toast must leave the keyboard to
+# (sway focuses every new window but the first on a workspace).
+"$clipboard_tool" --hold >"$scratch/holder.log" 2>&1 &
+pids+=($!)
+focused() { swaymsg -t get_tree | jq -r '.. | objects | select(.focused? == true) | .name'; }
+holder_focused() { [[ $(focused) == "clipboard reader" ]]; }
+wait_for 10 holder_focused || fail "the user's window never got the keyboard"
 grim "$scratch/screen.png"
 press_area_hot_key
 "$input" drag 1500 100 1600 200 key ctrl+c
 wait_for 10 overlay_gone || fail "Ctrl+C left the editor open"
 toast_up() { [[ -n $(tavik_windows) ]]; }
 wait_for 2 toast_up || fail "no toast after Ctrl+C"
+sleep 0.2
+holder_focused || fail "the toast took the keyboard: $(focused) has it"
+echo "ok: the toast left the keyboard with the user's window"
 printf 'before the script' | wl-copy
 "$tavik" fullscreen --clipboard || fail "tavik fullscreen --clipboard failed"
 wait_for 10 clipboard_has_png || fail "tavik fullscreen --clipboard left no PNG on the clipboard"

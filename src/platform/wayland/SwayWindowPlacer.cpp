@@ -1,5 +1,6 @@
 #include "platform/wayland/SwayWindowPlacer.h"
 
+#include "platform/ApplicationId.h"
 #include "platform/wayland/SwayIpc.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,14 @@ constexpr std::array<int, 5> attemptDelays{0, 30, 100, 300, 1000};
 } // namespace
 
 SwayWindowPlacer::SwayWindowPlacer(std::unique_ptr<SwayIpcClient> ipc, QObject* parent)
-    : QObject(parent), m_ipc(std::move(ipc)) {}
+    : QObject(parent), m_ipc(std::move(ipc)) {
+    // By app id and title, which sway has when the toast maps; the rule lives
+    // as long as sway, and a later run adding it again changes nothing.
+    m_ipc->request(sway_ipc::runCommand,
+                   QStringLiteral("no_focus [app_id=\"^%1$\" title=\"^%2$\"]")
+                       .arg(QLatin1String(kApplicationId), QLatin1String(kToastWindowTitle))
+                       .toUtf8());
+}
 
 void SwayWindowPlacer::place(QWindow& window, QPoint topLeft) {
     // A title of letters, digits and spaces needs no quoting in sway's

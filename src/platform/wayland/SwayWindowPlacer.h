@@ -14,6 +14,10 @@
 class SwayWindowPlacer final : public QObject, public WindowPlacer {
     Q_OBJECT
 public:
+    // Also asks sway to leave the keyboard where it is when a toast of this
+    // process appears: sway focuses every new window, and Wayland lets no
+    // window decline that, so a toast would take the keys from whatever the
+    // user types into.
     explicit SwayWindowPlacer(std::unique_ptr<SwayIpcClient> ipc, QObject* parent = nullptr);
 
     void place(QWindow& window, QPoint topLeft) override;

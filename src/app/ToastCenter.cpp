@@ -5,6 +5,7 @@
 #include "annotation/Fonts.h"
 #include "platform/ApplicationId.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -96,6 +97,11 @@ void ToastCenter::show(const QString& message, QScreen* screen,
         }
     }
 
+    if (m_notifications) {
+        showAsNotification(message, duration);
+        return;
+    }
+
     QScreen* target = targetScreen(screen);
     if (!target)
         return; // no display to show anything on
@@ -115,6 +121,19 @@ void ToastCenter::show(const QString& message, QScreen* screen,
     m_clock.callLater(duration, toast, [this, toast] { dismiss(toast); });
 }
 
+void ToastCenter::showAsNotification(const QString& message, std::chrono::milliseconds duration) {
+    m_notifications->show(message, duration);
+    m_notificationUp = true;
+    const quint64 sent = ++m_notificationsSent;
+    // The desktop may keep a message up longer than asked (GNOME does).
+    m_clock.callLater(duration, this, [this, sent] {
+        if (sent == m_notificationsSent && m_notificationUp) {
+            m_notificationUp = false;
+            m_notifications->close();
+        }
+    });
+}
+
 void ToastCenter::dismiss(QWidget* toast) {
     m_toasts.removeAll(toast);
     toast->hide();
@@ -130,13 +149,19 @@ QList<QWidget*> ToastCenter::toasts() const {
 }
 
 bool ToastCenter::hideForShot() {
+    // The desktop draws notifications, and a shot would show them as well.
+    // They do not come back: a notification shown again would announce
+    // itself a second time.
+    const bool notificationTaken = std::exchange(m_notificationUp, false);
+    if (notificationTaken)
+        m_notifications->close();
     for (QWidget* toast : toasts()) {
         if (toast->isVisible()) {
             toast->hide();
             m_hiddenForShot.append(toast);
         }
     }
-    return !m_hiddenForShot.isEmpty();
+    return notificationTaken || !m_hiddenForShot.isEmpty();
 }
 
 void ToastCenter::showAfterShot() {

@@ -10,6 +10,7 @@
 #include <chrono>
 
 class Clock;
+class DesktopNotifications;
 class QScreen;
 class QWidget;
 
@@ -29,10 +30,18 @@ public:
 
     // Shows `message` as it stands (one line, never rich text) near the bottom
     // of `screen`, or of the primary screen when none is given, for `duration`.
-    // The toast is visible when this returns.
+    // The toast is visible when this returns (a notification, once the
+    // desktop has shown it).
     void show(const QString& message, QScreen* screen, std::chrono::milliseconds duration);
 
     QList<QWidget*> toasts() const;
+
+    // Where set, toasts go to the desktop's notification service instead of
+    // windows of Tavik's own (which would take the keyboard there); it must
+    // outlive this list.
+    void setDesktopNotifications(DesktopNotifications* notifications) {
+        m_notifications = notifications;
+    }
 
     // A toast keeps its time while hidden for a shot: one whose time ran out
     // meanwhile does not come back.
@@ -41,10 +50,16 @@ public:
 
 private:
     void dismiss(QWidget* toast);
+    void showAsNotification(const QString& message, std::chrono::milliseconds duration);
 
     Clock& m_clock;
     QList<QPointer<QWidget>> m_toasts;
     QList<QPointer<QWidget>> m_hiddenForShot;
+    DesktopNotifications* m_notifications = nullptr;
+    // Counts the notifications sent, so that the time of one replaced by a
+    // newer one takes nothing down.
+    quint64 m_notificationsSent = 0;
+    bool m_notificationUp = false;
 };
 
 // The one way to show a status message. `seconds` is positive.

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     }
     ScreenCapture::installShared(platform->screenCapture.get());
     platform->screenCapture->setPassingWindows(&ToastCenter::shared());
+    ToastCenter::shared().setDesktopNotifications(platform->desktopNotifications.get());
     HotKeys::installShared(platform->hotKeys.get());
     editorOutputs().setClipboardWriter(platform->clipboardWriter.get());
     ShortcutSettings::shared().setDesktopBindsKeys(platform->gnomeShortcuts &&

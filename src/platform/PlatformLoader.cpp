@@ -8,12 +8,13 @@
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/fake/FakeScrollInjector.h"
 #include "platform/wayland/DBusScreenshotPermissionStore.h"
+#include "platform/wayland/FreedesktopNotifications.h"
 #include "platform/wayland/GioCustomKeybindingStore.h"
-#include "platform/wayland/PortalHotKeys.h"
-#include "platform/wayland/PortalScrollInjector.h"
 #include "platform/wayland/KWinActiveOutput.h"
 #include "platform/wayland/KWinNames.h"
 #include "platform/wayland/KWinWindowPlacer.h"
+#include "platform/wayland/PortalHotKeys.h"
+#include "platform/wayland/PortalScrollInjector.h"
 #include "platform/wayland/SwayActiveOutput.h"
 #include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/SwayWindowPlacer.h"
@@ -140,6 +141,12 @@ PlatformServices waylandServices() {
             std::make_unique<QtDesktop>());
         services.windowPlacer = std::make_unique<KWinWindowPlacer>(QDBusConnection::sessionBus());
     }
+    // KWin and Mutter give every new window the keyboard (sway is asked not
+    // to for toasts): their notification services show the toasts.
+    if (desktop == WaylandDesktop::gnome ||
+        kwin::isKde(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        services.desktopNotifications =
+            std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus());
     services.waylandAbilities.hotKeys = !dynamic_cast<WaylandHotKeys*>(services.hotKeys.get());
     services.waylandAbilities.autoScroll = services.scrollInjector->isTrusted();
     services.clipboardWriter = WlrClipboardWriter::connect();

@@ -2,13 +2,14 @@
 
 #include "capture/Desktop.h"
 #include "platform/ClipboardWriter.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
-#include "platform/WindowPlacer.h"
 #include "platform/wayland/GnomeShortcuts.h"
 #include "platform/wayland/ScreenshotPermission.h"
 #include "platform/wayland/WaylandDesktop.h"
+#include "platform/WindowPlacer.h"
 #include "shortcuts/HotKeyAction.h"
 
 #include <QString>
@@ -52,6 +53,9 @@ struct PlatformServices {
     std::unique_ptr<ClipboardWriter> clipboardWriter = {};
     // Places Tavik's small windows where Qt cannot (sway); none elsewhere.
     std::unique_ptr<WindowPlacer> windowPlacer = {};
+    // Where toasts go instead of windows of Tavik's own (KDE Plasma and GNOME
+    // on Wayland); none: toast windows.
+    std::unique_ptr<DesktopNotifications> desktopNotifications = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

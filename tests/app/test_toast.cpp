@@ -1,4 +1,5 @@
 #include "app/ToastCenter.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/fake/FakeClock.h"
 
 #include <QApplication>
@@ -8,6 +9,20 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The desktop's notification service, as a list of what it was asked.
+class RecordedNotifications final : public DesktopNotifications {
+public:
+    void show(const QString& message, std::chrono::milliseconds duration) override {
+        calls << QStringLiteral("show %1 for %2 ms").arg(message).arg(duration.count());
+    }
+    void close() override { calls << QStringLiteral("close"); }
+    QStringList calls;
+};
+
+} // namespace
 
 class TestToast final : public QObject {
     Q_OBJECT
@@ -196,6 +211,35 @@ private Q_SLOTS:
     }
 
     void nothingToHideWithoutAToast() { QVERIFY(!m_center->hideForShot()); }
+
+    // Where the desktop shows them, toasts are its notifications and no
+    // window of Tavik's comes up (it would take the keyboard). A message goes
+    // down when its time is up, unless a newer one took its place; a shot
+    // takes it down at once, for good.
+    void goesToTheDesktopsNotifications() {
+        RecordedNotifications notifications;
+        m_center->setDesktopNotifications(&notifications);
+        m_center->show(QStringLiteral("Uploading…"), nullptr, 1300ms);
+        QVERIFY(m_center->toasts().isEmpty());
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+        m_clock->advance(1000ms);
+        m_center->show(QStringLiteral("Link copied"), nullptr, 1300ms);
+        m_clock->advance(300ms);
+        QCOMPARE(notifications.calls,
+                 (QStringList{QStringLiteral("show Uploading… for 1300 ms"),
+                              QStringLiteral("show Link copied for 1300 ms")}));
+        m_clock->advance(1000ms);
+        QCOMPARE(notifications.calls.size(), 3);
+        QCOMPARE(notifications.calls.last(), QStringLiteral("close"));
+
+        m_center->show(QStringLiteral("Saved"), nullptr, 4000ms);
+        QVERIFY(m_center->hideForShot());
+        m_center->showAfterShot();
+        m_clock->advance(4000ms);
+        QCOMPARE(notifications.calls.mid(3),
+                 (QStringList{QStringLiteral("show Saved for 4000 ms"), QStringLiteral("close")}));
+        QVERIFY(!m_center->hideForShot());
+    }
 
     void showToastGoesToTheSharedList() {
         showToast(QStringLiteral("Image copied"), nullptr);

@@ -11,7 +11,7 @@ tavik=$1 reader=$2 server=$3
 # shellcheck source=sway_lib.sh
 source "$(dirname "$0")/sway_lib.sh"
 
-# The accessibility bus, to see Tavik's start notice as a screen reader does.
+# The accessibility bus, to find the editor as a screen reader does.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/at-spi.log" 2>&1 &
 pids+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -31,16 +31,21 @@ printf 'upload.baseURL=https://127.0.0.1:%s/\nupload.caCertificates=%s\n' "$port
 # that a pixel off shows.
 convert -size 1920x1080 plasma:fractal -depth 8 "$base/screen.png"
 
-# Mutter gives Tavik's start notice the keyboard while it shows: the user's
-# window comes once it is up, and gets the keyboard when it has gone.
-start_tavik
-/usr/bin/python3 "$(dirname "$0")/atspi.py" shown "^Wayland session" 15 >/dev/null ||
-    fail "Tavik showed no start notice"
+# The user works in a window of another program. Tavik's start notice is a
+# notification of the desktop's: a window of Tavik's would take the keyboard.
 "$reader" --hold >"$scratch/holder.log" 2>&1 &
 holder=$!
 pids+=("$holder")
 holds() { [[ $(tail -n 1 "$scratch/holder.log" 2>/dev/null) == active ]]; }
 wait_for 15 holds || fail "the user's window never got the keyboard: $(cat "$scratch/holder.log")"
+notifications=$base/logs/notifications.log
+notified() { grep -q "^notify [0-9]* $1" "$notifications"; }
+start_tavik
+wait_for 15 notified "Wayland session" || fail "Tavik showed no start notice: $(cat "$notifications")"
+sleep 0.3
+[[ $(cat "$scratch/holder.log") == active ]] ||
+    fail "the start notice took the keyboard: $(cat "$scratch/holder.log")"
+echo "ok: the start notice is the desktop's notification and leaves the keyboard alone"
 
 "$tavik" fullscreen --clipboard || fail "tavik fullscreen --clipboard failed"
 kill "$holder"
@@ -61,8 +66,8 @@ wait_for 15 holds || fail "the user's window never got the keyboard back"
     fail "tavik area opened no editor"
 /usr/bin/python3 "$(dirname "$0")/mutter_input.py" drag 700 700 900 800 key Return
 # The toast says so only once the link has landed.
-/usr/bin/python3 "$(dirname "$0")/atspi.py" shown '^Link copied' 20 >/dev/null ||
-    fail "no toast said the link was copied: $(cat "$scratch/server.log")"
+wait_for 20 notified "Link copied" ||
+    fail "no toast said the link was copied: $(cat "$scratch/server.log" "$notifications")"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 link=$("$reader" 2>"$scratch/reader.log") ||

@@ -44,6 +44,11 @@ started+=($!)
 for _ in $(seq 200); do grep -q '^started' "$base/logs/keyboard.log" && break; sleep 0.05; done
 grep -q '^started' "$base/logs/keyboard.log" || { echo "no remote desktop session"; exit 1; }
 
+# GNOME Shell's notifications, where Tavik's toasts go on GNOME.
+/usr/bin/python3 "$here/stand_in_notifications.py" >"$base/logs/notifications.log" 2>&1 &
+started+=($!)
+gdbus wait --session --timeout 10 org.freedesktop.Notifications
+
 # GNOME's own screenshot portal needs gnome-shell: the stand-in answers in
 # its place, and only its back-end is offered.
 /usr/bin/python3 "$here/stand_in_portal.py" --answer allow --screenshot-file "$base/screen.png" \

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""A stand-in notification server that shows nothing.
+"""A stand-in notification server that shows nothing and prints, a line each,
+"notify ID SUMMARY" and "close ID" for what it is asked.
 
 Without one, a notification (KDE's portal posts one for each remote desktop
 session) makes the session bus start Plasma's plasma_waitforname, which
@@ -51,8 +52,15 @@ def main():
 
     def call(connection, sender, path, interface, method, parameters, invocation):
         if method == "Notify":
-            last_id[0] += 1
-            invocation.return_value(GLib.Variant("(u)", (last_id[0],)))
+            replaces, summary = parameters[1], parameters[3]
+            if not replaces:
+                last_id[0] += 1
+            shown = replaces or last_id[0]
+            print(f"notify {shown} {summary}", flush=True)
+            invocation.return_value(GLib.Variant("(u)", (shown,)))
+        elif method == "CloseNotification":
+            print(f"close {parameters[0]}", flush=True)
+            invocation.return_value(None)
         elif method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["body"],)))
         elif method == "GetServerInformation":

@@ -5,7 +5,7 @@
 #include <QDBusConnection>
 #include <QObject>
 
-// The notification service of the freedesktop.org specification, which KDE
+// The desktop notification service as freedesktop.org describes it, which KDE
 // Plasma and GNOME Shell run. Calls never wait: a service that is slow or
 // gone costs the message, never a frozen program.
 class FreedesktopNotifications final : public QObject, public DesktopNotifications {

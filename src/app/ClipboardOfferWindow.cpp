@@ -1,23 +1,14 @@
 #include "app/ClipboardOfferWindow.h"
 
 #include "annotation/Fonts.h"
-#include "app/FloatingSurface.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
 namespace {
-
-// The toast's margins, corners and distance from the bottom.
-constexpr int kMarginX = 18;
-constexpr int kMarginY = 10;
-constexpr int kCornerRadius = 12;
-constexpr int kDistanceFromBottom = 80;
 
 QScreen* screenForOffer() {
     if (QScreen* underPointer = QGuiApplication::screenAt(QCursor::pos()))
@@ -28,8 +19,7 @@ QScreen* screenForOffer() {
 } // namespace
 
 ClipboardOfferWindow::ClipboardOfferWindow(const QString& buttonTitle)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : ToastSurface(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Tavik"));
     setAccessibleName(buttonTitle);
 
@@ -43,20 +33,12 @@ ClipboardOfferWindow::ClipboardOfferWindow(const QString& buttonTitle)
     m_button->setPalette(palette);
     connect(m_button, &QPushButton::clicked, this, &ClipboardOfferWindow::copyAsked);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
-    layout->addWidget(m_button);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setContent(m_button);
 }
 
 void ClipboardOfferWindow::present() {
-    adjustSize();
-    if (QScreen* screen = screenForOffer()) {
-        const QRect area = screen->availableGeometry();
-        setScreen(screen);
-        move(area.x() + (area.width() - width()) / 2,
-             area.y() + area.height() - kDistanceFromBottom - height());
-    }
+    if (QScreen* screen = screenForOffer())
+        placeNearBottomOf(*screen);
     show();
     raise();
     activateWindow();
@@ -75,12 +57,4 @@ void ClipboardOfferWindow::closeEvent(QCloseEvent* event) {
     // the user letting the offer go.
     event->ignore();
     Q_EMIT dismissed();
-}
-
-void ClipboardOfferWindow::resizeEvent(QResizeEvent*) {
-    cutToRoundedRect(*this, kCornerRadius);
-}
-
-void ClipboardOfferWindow::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), kFloatingSurfaceColor);
 }

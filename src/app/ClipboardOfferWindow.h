@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ToastSurface.h"
 
 class QPushButton;
 
@@ -9,14 +9,13 @@ class QPushButton;
 // keyboard: a compositor that hands the clipboard only to the window with
 // the keyboard then takes Tavik's. Where the desktop does not give a new
 // window the keyboard, a click on the button does.
-class ClipboardOfferWindow final : public QWidget {
+class ClipboardOfferWindow final : public ToastSurface {
     Q_OBJECT
 public:
     explicit ClipboardOfferWindow(const QString& buttonTitle);
 
     // Shows it near the bottom of the screen under the pointer (or the
-    // primary one) and asks for the keyboard. Wayland compositors place
-    // windows themselves and may ignore the place.
+    // primary one) and asks for the keyboard.
     void present();
     QPushButton* button() const { return m_button; }
 
@@ -28,8 +27,6 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QPushButton* m_button = nullptr;

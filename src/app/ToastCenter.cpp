@@ -1,6 +1,6 @@
 #include "app/ToastCenter.h"
 
-#include "app/FloatingSurface.h"
+#include "app/ToastSurface.h"
 
 #include "annotation/Fonts.h"
 #include "platform/ApplicationId.h"
@@ -8,9 +8,7 @@
 #include "platform/DesktopNotifications.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,20 +16,14 @@
 
 namespace {
 
-constexpr int kMarginX = 18;
-constexpr int kMarginY = 10;
-constexpr int kCornerRadius = 12;
-constexpr int kDistanceFromBottom = 80;
-
 // A borderless, click-through window that never takes focus. On X11 the
 // tool-tip type makes it override-redirect: the window manager neither
 // decorates, moves nor focuses it, and it maps above the other windows.
-class Toast final : public QWidget {
+class Toast final : public ToastSurface {
 public:
     explicit Toast(const QString& message)
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
-        setAttribute(Qt::WA_TranslucentBackground);
+        : ToastSurface(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -45,16 +37,7 @@ public:
         palette.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(palette);
 
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
-        layout->addWidget(label);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { cutToRoundedRect(*this, kCornerRadius); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), kFloatingSurfaceColor);
+        setContent(label);
     }
 };
 
@@ -107,12 +90,7 @@ void ToastCenter::show(const QString& message, QScreen* screen,
         return; // no display to show anything on
 
     auto* toast = new Toast(message);
-    toast->adjustSize();
-    const QRect area = target->availableGeometry();
-    const QSize size = toast->size();
-    toast->setScreen(target);
-    toast->move(area.x() + (area.width() - size.width()) / 2,
-                area.y() + area.height() - kDistanceFromBottom - size.height());
+    toast->placeNearBottomOf(*target);
     toast->show();
     m_toasts.append(toast);
 

@@ -9,16 +9,7 @@ set -euo pipefail
 tavik=$1 input=$2 server=$3 clipboard_tool=$4
 source "$(dirname "$0")/sway_lib.sh"
 
-# A local upload service over TLS with a certificate of the test's own.
-openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
-    -addext subjectAltName=IP:127.0.0.1 -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
-    2>/dev/null
-port=$((20000 + RANDOM % 20000))
-"$server" --listen "127.0.0.1:$port" --cert "$scratch/cert.pem" --key "$scratch/key.pem" \
-    --data "$scratch/uploads" >"$scratch/server.log" 2>&1 &
-pids+=($!)
-printf 'upload.baseURL=https://127.0.0.1:%s/\nupload.caCertificates=%s\n' "$port" \
-    "$scratch/cert.pem" >>"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
+start_upload_server "$server"
 
 show_fractal_background
 start_tavik

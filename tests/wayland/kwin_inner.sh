@@ -5,24 +5,15 @@
 #   kwin_inner.sh COMMAND ARGS...
 set -euo pipefail
 
-base=${TAVIK_SWAY_BASE:?}
-mkdir -p "$base/portals" "$base/logs"
-
-started=()
-finish() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap finish EXIT
+# shellcheck source=inner_lib.sh
+source "$(dirname "$0")/inner_lib.sh"
 
 export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true
 # TAVIK_KWIN_OUTPUTS outputs of 1920x1080 side by side, one by default.
 "$base/bin/kwin_wayland" --virtual --width 1920 --height 1080 --no-lockscreen \
     --output-count "${TAVIK_KWIN_OUTPUTS:-1}" --socket wayland-kw >"$base/logs/kwin.log" 2>&1 &
 started+=($!)
-for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/wayland-kw ]] && break; sleep 0.05; done
-[[ -S $XDG_RUNTIME_DIR/wayland-kw ]] || { echo "KWin did not start"; exit 1; }
+wait_for 10 test -S "$XDG_RUNTIME_DIR/wayland-kw" || { echo "KWin did not start"; exit 1; }
 export WAYLAND_DISPLAY=wayland-kw
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION
 gdbus wait --session --timeout 20 org.kde.kglobalaccel

@@ -8,23 +8,14 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-base=${TAVIK_SWAY_BASE:?}
-mkdir -p "$base/portals" "$base/logs"
-
-started=()
-finish() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap finish EXIT
+# shellcheck source=inner_lib.sh
+source "$(dirname "$0")/inner_lib.sh"
 
 export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
 mutter --headless --wayland --no-x11 --virtual-monitor 1920x1080 --wayland-display wayland-mu \
     >"$base/logs/mutter.log" 2>&1 &
 started+=($!)
-for _ in $(seq 200); do [[ -S $XDG_RUNTIME_DIR/wayland-mu ]] && break; sleep 0.05; done
-[[ -S $XDG_RUNTIME_DIR/wayland-mu ]] || { echo "Mutter did not start"; exit 1; }
+wait_for 10 test -S "$XDG_RUNTIME_DIR/wayland-mu" || { echo "Mutter did not start"; exit 1; }
 export WAYLAND_DISPLAY=wayland-mu
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 
@@ -41,8 +32,8 @@ fi
 gdbus wait --session --timeout 20 org.gnome.Mutter.RemoteDesktop
 /usr/bin/python3 "$here/mutter_keyboard.py" >"$base/logs/keyboard.log" 2>&1 &
 started+=($!)
-for _ in $(seq 200); do grep -q '^started' "$base/logs/keyboard.log" && break; sleep 0.05; done
-grep -q '^started' "$base/logs/keyboard.log" || { echo "no remote desktop session"; exit 1; }
+wait_for 10 grep -q '^started' "$base/logs/keyboard.log" ||
+    { echo "no remote desktop session"; exit 1; }
 
 # GNOME Shell's notifications, where Tavik's toasts go on GNOME.
 /usr/bin/python3 "$here/stand_in_notifications.py" >"$base/logs/notifications.log" 2>&1 &

@@ -11,24 +11,8 @@ set -euo pipefail
 mode=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-base=${TAVIK_SWAY_BASE:?}
-mkdir -p "$base/portals" "$base/logs"
-
-started=()
-finish() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap finish EXIT
-wait_for() {
-    local seconds=$1; shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+# shellcheck source=inner_lib.sh
+source "$(dirname "$0")/inner_lib.sh"
 
 cat >"$base/sway.conf" <<CONF
 output HEADLESS-1 resolution 1920x1080 position 0 0 bg #203040 solid_color

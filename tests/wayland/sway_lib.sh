@@ -26,15 +26,8 @@ fail() {
     exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1; shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+# shellcheck source=wait_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait_lib.sh"
 
 # Tavik's windows as sway's tree has them: "x y w h title", one a line.
 tavik_windows() {
@@ -51,6 +44,21 @@ start_tavik() {
     "$tavik" "$@" >"$scratch/tavik.log" 2>&1 &
     tavik_pid=$!
     pids+=("$tavik_pid")
+}
+
+# A local upload service (the program $1) over TLS with a certificate of the
+# test's own, set as Tavik's; its port in `port`, its log $scratch/server.log.
+start_upload_server() {
+    local server=$1
+    openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
+        2>/dev/null
+    port=$((20000 + RANDOM % 20000))
+    "$server" --listen "127.0.0.1:$port" --cert "$scratch/cert.pem" --key "$scratch/key.pem" \
+        --data "$scratch/uploads" >"$scratch/server.log" 2>&1 &
+    pids+=($!)
+    printf 'upload.baseURL=https://127.0.0.1:%s/\nupload.caCertificates=%s\n' "$port" \
+        "$scratch/cert.pem" >>"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
 }
 
 # Presses the area hot key until the overlay comes (or the command given

@@ -1,0 +1,17 @@
+# Shared by the scripts that start a headless session's programs on its
+# private bus (sway_inner.sh, kwin_inner.sh, mutter_inner.sh): the session's
+# folder, and the programs they start, stopped in reverse order at exit.
+
+base=${TAVIK_SWAY_BASE:?run this through its session script}
+mkdir -p "$base/portals" "$base/logs"
+
+started=()
+finish() {
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap finish EXIT
+
+# shellcheck source=wait_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait_lib.sh"

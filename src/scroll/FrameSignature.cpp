@@ -1,6 +1,7 @@
 #include "scroll/FrameSignature.h"
 
 #include "scroll/ByteKernels.h"
+#include "scroll/ComparedRows.h"
 
 #include <QImage>
 
@@ -17,8 +18,6 @@ constexpr int S = FrameSignature::samplesPerRow;
 
 // Share of the frame width, from the left, that the signature looks at.
 constexpr double signatureWidthShare = 0.95;
-// Fewest rows for which a shift is searched.
-constexpr int fewestSearchRows = 9;
 // Mean grey difference under which two frames count as the same picture.
 constexpr double unchangedMean = 1.5;
 // Half-width of the fine search window around the coarse estimate.
@@ -85,51 +84,6 @@ double meanDifference(const uchar* a, const uchar* b, qsizetype count) {
     return double(ByteKernels::sumAbsDiff(a, b, count)) / double(count);
 }
 
-// Rows of the current frame compared at `shift`, each against the previous
-// frame's row `shift` further down: first the rows between the bands whose
-// counterpart lies between them too. When those are fewer than `minOverlap`,
-// rows where only one side is in a band are added, nearest first: page rows
-// against the bottom band, then top band rows against page rows. A band row is
-// never compared with a band row, where a header could match a footer. An empty
-// answer means the shift leaves too little to compare.
-struct ComparedRows {
-    // Two ranges [first, last) of current-frame rows.
-    int first[2] = {0, 0};
-    int last[2] = {0, 0};
-    int count() const { return last[0] - first[0] + last[1] - first[1]; }
-};
-
-ComparedRows comparedRows(int top, int bottom, int rows, int shift, int minOverlap) {
-    ComparedRows compared;
-    const int contentEnd = rows - bottom;
-    // Page rows of the current frame, their counterpart on the page or in the
-    // bottom band.
-    compared.first[0] = compared.last[0] = top;
-    const int available = std::max(std::min(contentEnd, rows - shift), top);
-    compared.last[0] = std::min(available, std::max(contentEnd - shift, top + minOverlap));
-    if (compared.count() >= minOverlap)
-        return compared;
-    // Top band rows whose counterpart is a page row, from the band's last row up.
-    const int end = std::clamp(contentEnd - shift, 0, top);
-    const int begin = std::max({0, top - shift, end - (minOverlap - compared.count())});
-    compared.first[1] = begin;
-    compared.last[1] = std::max(end, begin);
-    if (compared.count() < minOverlap)
-        return {};
-    return compared;
-}
-
-quint64 comparedDifference(const uchar* previous, const uchar* current, int shift,
-                           const ComparedRows& compared) {
-    quint64 sum = 0;
-    for (int k = 0; k < 2; ++k)
-        if (compared.last[k] > compared.first[k])
-            sum += ByteKernels::sumAbsDiff(previous + qsizetype(compared.first[k] + shift) * S,
-                                           current + qsizetype(compared.first[k]) * S,
-                                           qsizetype(compared.last[k] - compared.first[k]) * S);
-    return sum;
-}
-
 // Coarse rows of `signature` made from its full rows `offset` rows lower than
 // the stored ones (the last stored row has no such row: n - 1 rows).
 QByteArray lowerCoarseRows(const FrameSignature& signature, int n, int offset) {
@@ -161,10 +115,13 @@ bool sameRow(const uchar* a, const uchar* b) {
 
 } // namespace
 
-FrameSignature::FrameSignature(int rows, QByteArray data, int coarseRows, QByteArray coarse)
+FrameSignature::FrameSignature(int rows, QByteArray data, int coarseRows, QByteArray coarse,
+                               RowPrints prints)
     : m_rows(std::max(rows, 0)), m_data(sized(std::move(data), qsizetype(m_rows) * S)),
       m_coarseRows(std::max(coarseRows, 0)),
-      m_coarse(sized(std::move(coarse), qsizetype(m_coarseRows) * S)) {}
+      m_coarse(sized(std::move(coarse), qsizetype(m_coarseRows) * S)),
+      // Prints of another height than the rows would be read out of step.
+      m_prints(prints.rows() == m_rows ? std::move(prints) : RowPrints{}) {}
 
 FrameSignature makeSignature(const QImage& frame) {
     const int height = std::max(frame.height(), 0);
@@ -176,6 +133,7 @@ FrameSignature makeSignature(const QImage& frame) {
     int width = int(frame.width() * signatureWidthShare);
     if (width < 2)
         width = 1;
+    RowPrints prints;
     if (height > 0 && frame.width() > 0) {
         // Frames from the screen are 32-bit already; anything else is converted
         // once, only the part the signature looks at.
@@ -183,11 +141,20 @@ FrameSignature makeSignature(const QImage& frame) {
                                   ? frame
                                   : frame.copy(0, 0, width, height)
                                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (!source.isNull() && source.height() == height && source.width() >= width)
+        if (!source.isNull() && source.height() == height && source.width() >= width) {
             reduce(source, width, reinterpret_cast<uchar*>(full.data()),
                    reinterpret_cast<uchar*>(coarse.data()), coarseRows);
+            prints = makeRowPrints(source, width);
+        }
     }
-    return FrameSignature(height, std::move(full), coarseRows, std::move(coarse));
+    return FrameSignature(height, std::move(full), coarseRows, std::move(coarse),
+                          std::move(prints));
+}
+
+bool looksUnchanged(const FrameSignature& previous, const FrameSignature& current) {
+    const int rows = previous.rows();
+    return rows == current.rows() &&
+           meanDifference(previous.row(0), current.row(0), qsizetype(rows) * S) < unchangedMean;
 }
 
 FixedBands fixedBands(const FrameSignature& previous, const FrameSignature& current) {
@@ -211,7 +178,7 @@ int findShift(const FrameSignature& previous, const FrameSignature& current, Fix
     const int rows = previous.rows();
     if (rows != current.rows() || rows < fewestSearchRows)
         return 0;
-    if (meanDifference(previous.row(0), current.row(0), qsizetype(rows) * S) < unchangedMean)
+    if (looksUnchanged(previous, current))
         return 0;
 
     // Only the rows between the bands are compared, in both frames: row r of the
@@ -223,7 +190,7 @@ int findShift(const FrameSignature& previous, const FrameSignature& current, Fix
     // and a real band compared with page content only scores worse.
     const int top = std::clamp(bands.top, 0, rows);
     const int bottom = std::clamp(bands.bottom, 0, rows - top);
-    const int minOverlap = rows < 128 ? 16 : rows / 8;
+    const int minOverlap = minimumOverlap(rows);
     const int largestShift = rows - minOverlap;
     if (largestShift < 1)
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scroll/RowPrints.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -16,7 +18,9 @@ public:
 
     FrameSignature() = default;
     // `data` holds rows x 48 bytes and `coarse` coarseRows x 48; missing bytes read as 0.
-    FrameSignature(int rows, QByteArray data, int coarseRows, QByteArray coarse);
+    // `prints` has one entry per row, or none when the frame's pixels are not known.
+    FrameSignature(int rows, QByteArray data, int coarseRows, QByteArray coarse,
+                   RowPrints prints = {});
 
     // Equal to the frame's pixel height: one signature row per frame row.
     int rows() const { return m_rows; }
@@ -26,6 +30,10 @@ public:
     int coarseRows() const { return m_coarseRows; }
     // The same picture reduced to coarseRows rows.
     const QByteArray& coarse() const { return m_coarse; }
+
+    // Exact prints of the frame's rows, over the same columns; empty for a
+    // signature made from grey samples alone.
+    const RowPrints& prints() const { return m_prints; }
 
     const uchar* row(int r) const {
         return reinterpret_cast<const uchar*>(m_data.constData()) + qsizetype(r) * samplesPerRow;
@@ -41,13 +49,19 @@ private:
     QByteArray m_data;
     int m_coarseRows = 0;
     QByteArray m_coarse;
+    RowPrints m_prints;
 };
 
 // The signature of a frame: the left 95 % of it (the right edge is where a
 // scroll bar moves), reduced to 48 grey columns, once at full height and once at
-// a quarter of it. Any pixel format is accepted; 32-bit RGB formats are read in
-// place. Never fails: a frame that cannot be read gives an all-zero signature.
+// a quarter of it, and the exact prints of the same part's rows. Any pixel
+// format is accepted; 32-bit RGB formats are read in place. Never fails: a
+// frame that cannot be read gives an all-zero signature and no prints.
 FrameSignature makeSignature(const QImage& frame);
+
+// Whether two frames of equal height differ by less than 1.5 grey levels on
+// average: the same picture but for noise, a caret or a small animation.
+bool looksUnchanged(const FrameSignature& previous, const FrameSignature& current);
 
 // Rows at the top and at the bottom of the frame that showed the same picture
 // in two frames although the frames as a whole differ: a header, footer or

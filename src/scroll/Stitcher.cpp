@@ -21,19 +21,21 @@ QImage premultiplied(const QImage& image) {
 
 } // namespace
 
-Stitcher::Outcome Stitcher::offer(const QImage& frame) {
+Stitcher::Outcome Stitcher::offer(const QImage& frame, int expectedShift) {
     FrameSignature signature = makeSignature(frame);
     if (!m_lastSig || m_kept == 0) {
         appendFrame(frame, frame.height(), signature);
-        return {true, frame.height()};
+        return {true, frame.height(), {}};
     }
-    FixedBands bands = fixedBands(*m_lastSig, signature);
-    const int shift = findShift(*m_lastSig, signature, bands);
-    if (shift < minShift)
-        return {false, shift};
-    bands.top = headerRows(*m_lastSig, signature, bands, shift);
-    appendFrame(frame, shift, signature, bands);
-    return {true, shift};
+    const FrameMatch match = matchFrames(*m_lastSig, signature, expectedShift);
+    if (match.shift < minShift)
+        return {false, match.shift, match};
+    FixedBands bands = match.bands;
+    if (match.kind == FrameMatch::Kind::tolerant)
+        bands.top = seamRow(m_lastSig->prints(), signature.prints(), match.shift, bands.top,
+                            frame.height() - match.shift - bands.bottom);
+    appendFrame(frame, match.shift, signature, bands);
+    return {true, match.shift, match};
 }
 
 void Stitcher::appendFrame(const QImage& image, int shift, const FrameSignature& signature,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scroll/FrameMatch.h"
 #include "scroll/FrameSignature.h"
 
 #include <QColorSpace>
@@ -25,6 +26,8 @@ public:
         // The shift found against the last kept frame; the frame's own height for
         // the first frame.
         int shift = 0;
+        // How it was found; unchanged for the first frame.
+        FrameMatch match;
     };
 
     // Rows of the tall image at which a capture stops taking frames.
@@ -34,8 +37,10 @@ public:
 
     // One frame the way a scrolling capture takes it: the first is kept as it
     // is; every later one is kept only when it moved by at least minShift rows
-    // against the last kept frame.
-    Outcome offer(const QImage& frame);
+    // against the last kept frame. `expectedShift` (0: none) picks among shifts
+    // that match equally well. Where the match is not exact, the seam between
+    // the two frames is moved into a gap between lines where there is one.
+    Outcome offer(const QImage& frame, int expectedShift = 0);
 
     // Keeps `image` `shift` rows below the last kept frame (at the top when it is
     // the first; then `shift` and `bands` are ignored). `bands.top` rows at the

@@ -81,6 +81,12 @@ public:
     virtual void beginCaptureSeries() {}
     virtual void endCaptureSeries() {}
 
+    // Whether a capture can show a window half redrawn: one that has moved
+    // its lines but not yet drawn the new ones, or painted some of its pieces.
+    // X11 hands out what the windows hold at that instant; a Wayland
+    // compositor shows only the whole frames its clients commit.
+    virtual bool showsPartialRedraws() const { return false; }
+
     // This program's toasts, for a back-end whose pictures would show them;
     // they outlive this object. The others leave them out by themselves.
     virtual void setPassingWindows(PassingWindows* /*windows*/) {}

@@ -17,6 +17,8 @@
 #include "shortcuts/KeyCodes.h"
 
 #include <QTimer>
+
+#include <cmath>
 #include <QWindow>
 
 namespace {
@@ -196,6 +198,48 @@ QCoro::Task<std::optional<QImage>> ScrollCaptureSession::captureFrame() {
     co_return std::move(result.image);
 }
 
+QCoro::Task<std::optional<QImage>> ScrollCaptureSession::captureStillFrame() {
+    QPointer<ScrollCaptureSession> self(this);
+    std::optional<QImage> frame = co_await captureFrame();
+    if (!self)
+        co_return std::nullopt;
+    int grabs = 1;
+    if (frame && m_services.capture.showsPartialRedraws()) {
+        // A frame that two grabs a moment apart agree on is one the page has
+        // finished drawing: a terminal has copied its lines up and drawn the
+        // new ones, a toolkit has painted every piece. The last grab is used
+        // even when the page never settles (a video), so the loop keeps its pace.
+        while (grabs < stillnessGrabs && m_running) {
+            co_await m_services.clock.sleep(stillnessGap);
+            if (!self)
+                co_return std::nullopt;
+            std::optional<QImage> again = co_await captureFrame();
+            if (!self)
+                co_return std::nullopt;
+            ++grabs;
+            if (!again)
+                break;
+            const bool still = *again == *frame;
+            frame = std::move(again);
+            if (still)
+                break;
+        }
+    }
+    if (frame) {
+        ++m_framesTaken;
+        m_grabsTaken += grabs;
+    }
+    co_return frame;
+}
+
+int ScrollCaptureSession::expectedShift() const {
+    // The program's own clicks tell how far the page should have gone; the
+    // user's wheel keeps roughly the pace it had.
+    if (m_autoScroll)
+        return int(std::lround(m_clicksSinceKept * m_planner.rowsPerClick()));
+    return m_lastTrustedShift;
+}
+
 void ScrollCaptureSession::scrollStep() {
     if (!m_target)
         return;
@@ -222,7 +266,7 @@ QCoro::Task<> ScrollCaptureSession::run() {
         co_return;
     std::optional<QImage> first;
     if (m_running)
-        first = co_await captureFrame();
+        first = co_await captureStillFrame();
     if (!self)
         co_return;
     if (first && m_running) {
@@ -243,7 +287,7 @@ QCoro::Task<> ScrollCaptureSession::run() {
                 co_return;
             if (!m_running)
                 break;
-            std::optional<QImage> frame = co_await captureFrame();
+            std::optional<QImage> frame = co_await captureStillFrame();
             if (!self)
                 co_return;
             if (!frame || !m_running)
@@ -253,14 +297,19 @@ QCoro::Task<> ScrollCaptureSession::run() {
             const bool judge = m_autoScroll && !m_services.injector.reportsUserScrolling();
             const std::optional<FrameSignature> before =
                 judge ? m_stitcher.lastSig() : std::nullopt;
-            const Stitcher::Outcome outcome = m_stitcher.offer(*frame);
+            const Stitcher::Outcome outcome = m_stitcher.offer(*frame, expectedShift());
             const int px = m_stitcher.totalHeight() / 2;
             if (outcome.kept && judge && userMovedPage(before, outcome.shift)) {
                 onUserScrolled();
                 m_clicksSinceKept = 0;
                 stillFrames = 0;
             } else if (outcome.kept) {
-                m_planner.moved(m_clicksSinceKept, outcome.shift);
+                if (outcome.match.trusted()) {
+                    m_planner.moved(m_clicksSinceKept, outcome.shift);
+                    m_lastTrustedShift = outcome.shift;
+                } else {
+                    m_planner.distrusted();
+                }
                 const FixedBands bands = m_stitcher.lastBands();
                 m_planner.setFixedRows(bands.top + bands.bottom);
                 m_clicksSinceKept = 0;

@@ -51,6 +51,10 @@ public:
     static constexpr std::chrono::milliseconds firstFrameDelay{200};
     static constexpr std::chrono::milliseconds autoScrollPause{350};
     static constexpr std::chrono::milliseconds userScrollPause{120};
+    // Where a grab can catch the page half redrawn, a frame is grabbed again
+    // this long after, until two grabs agree, at most this many grabs in all.
+    static constexpr std::chrono::milliseconds stillnessGap{20};
+    static constexpr int stillnessGrabs = 6;
     // Hot key ids of the session's keys; far from those of the capture shortcuts.
     static constexpr quint32 firstKeyId = 0x5c00;
 
@@ -75,6 +79,10 @@ public:
     DashedBorderView* border() const { return m_border.get(); }
     // Whether the capture loop has come to its end (by itself or by finish).
     bool loopEnded() const { return m_loopEnded; }
+    // Frames used so far, and the grabs they took (more than one each where
+    // the page was caught changing, or where every frame is checked).
+    int framesTaken() const { return m_framesTaken; }
+    int grabsTaken() const { return m_grabsTaken; }
 
 private:
     struct Target {
@@ -87,6 +95,8 @@ private:
     QCoro::Task<> run();
     QCoro::Task<bool> prepare();
     QCoro::Task<std::optional<QImage>> captureFrame();
+    QCoro::Task<std::optional<QImage>> captureStillFrame();
+    int expectedShift() const;
     void scrollStep();
     void takeKeys();
     void releaseKeys();
@@ -107,6 +117,10 @@ private:
     TakeOverJudge m_takeOver;
     std::optional<Target> m_target;
     int m_clicksSinceKept = 0;
+    // The last shift that one exact match told; 0 while none.
+    int m_lastTrustedShift = 0;
+    int m_framesTaken = 0;
+    int m_grabsTaken = 0;
 
     bool m_running = true;
     bool m_autoScroll = false;

@@ -14,7 +14,12 @@ int ScrollStepPlanner::nextClicks() const {
     // inside the 80 % limit; one click is the least a wheel can do, even where
     // a single click goes further.
     const int scrolling = m_areaRows - m_fixedRows;
-    return std::max(1, int(std::floor(scrolling * targetShare / m_rowsPerClick)));
+    const int clicks = int(std::floor(scrolling * targetShare / m_rowsPerClick));
+    return std::max(1, clicks >> std::min(m_distrusted, 30));
+}
+
+void ScrollStepPlanner::distrusted() {
+    ++m_distrusted;
 }
 
 void ScrollStepPlanner::setFixedRows(int rows) {
@@ -24,5 +29,6 @@ void ScrollStepPlanner::setFixedRows(int rows) {
 void ScrollStepPlanner::moved(int clicks, int rows) {
     if (clicks < 1 || rows < 1)
         return;
+    m_distrusted = 0;
     m_rowsPerClick = std::max(m_rowsPerClick, double(rows) / clicks);
 }

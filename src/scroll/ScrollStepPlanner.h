@@ -13,8 +13,15 @@ public:
 
     // Clicks of the next step: one until a shift has been measured.
     int nextClicks() const;
-    // The page moved by `rows` after `clicks` clicks since the last kept frame.
+    // The page moved by `rows` after `clicks` clicks since the last kept frame,
+    // as a shift that can be trusted told (one exact match, and no other).
     void moved(int clicks, int rows);
+    // A frame was kept at a shift that cannot be trusted: every such shift in
+    // a row halves the next steps, down to one click, until a trusted one. A
+    // step cut shorter keeps more of the frames in common, which is what finds
+    // the exact match again; a pace learnt from a wrong shift would do the
+    // opposite.
+    void distrusted();
 
     // Rows of the area that stay put (fixed header and footer), as the matcher
     // last found them.
@@ -30,4 +37,5 @@ private:
     // or by a smooth-scrolling page still on its way, reads as less per click
     // and would make the next steps overshoot.
     double m_rowsPerClick = 0;
+    int m_distrusted = 0;
 };

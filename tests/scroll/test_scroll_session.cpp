@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstring>
+
 using namespace std::chrono_literals;
 using Choice = ScrollCaptureSession::Choice;
 
@@ -48,15 +50,30 @@ public:
         if (failRects || displayId != 7)
             co_return ScreenCaptureResult::failure(
                 {ScreenCaptureError::Kind::other, QStringLiteral("gone"), 1});
-        co_return ScreenCaptureResult{m_page.frame(pixelRect.height(), scrollY), std::nullopt};
+        QImage frame = m_page.frame(pixelRect.height(), scrollY);
+        if (m_tornGrabsLeft > 0) {
+            // Drawn from the top down: the lower part of what came in still
+            // shows the rows that were there before, less of it each grab.
+            const QImage before = m_page.frame(pixelRect.height(), m_scrolledFrom);
+            const int stale = (scrollY - m_scrolledFrom) * m_tornGrabsLeft / tornGrabs;
+            for (int r = frame.height() - stale; r < frame.height(); ++r)
+                std::memcpy(frame.scanLine(r), before.constScanLine(r),
+                            size_t(frame.bytesPerLine()));
+            --m_tornGrabsLeft;
+        }
+        co_return ScreenCaptureResult{frame, std::nullopt};
     }
+    bool showsPartialRedraws() const override { return tornGrabs > 0; }
     void beginCaptureSeries() override { ++seriesBegun; }
     void endCaptureSeries() override { ++seriesEnded; }
 
     // Scrolls down by `rows` (up when negative), stopping at either end of
     // the page.
     void scrollBy(int rows, int frameHeight) {
+        m_scrolledFrom = scrollY;
         scrollY = std::clamp(scrollY + rows, 0, m_page.content().height() - frameHeight);
+        if (scrollY > m_scrolledFrom)
+            m_tornGrabsLeft = tornGrabs;
     }
 
     int scrollY = 0;
@@ -65,9 +82,15 @@ public:
     QList<QRect> rects;
     int seriesBegun = 0;
     int seriesEnded = 0;
+    // Grabs after each move down that catch the page half redrawn, as an X
+    // server shows a terminal that has copied its lines up but not yet drawn
+    // the new ones.
+    int tornGrabs = 0;
 
 private:
     const SyntheticPage& m_page;
+    int m_scrolledFrom = 0;
+    int m_tornGrabsLeft = 0;
 };
 
 constexpr QRect area(20, 40, 360, 480);
@@ -204,6 +227,33 @@ private Q_SLOTS:
         QCOMPARE(m_outputsHolder->toasts, QStringList{ScrollTexts::imageCopied(height / 2)});
         QVERIFY(m_keysHolder->held.isEmpty());
         QCOMPARE(m_injectorHolder->ends, 1);
+    }
+
+    // Where a grab can catch the page half redrawn, a frame is used only once
+    // two grabs agree; where it cannot, one grab a frame is all it costs.
+    void framesAreTakenOnceThePageIsStill_data() {
+        QTest::addColumn<int>("tornGrabs");
+        QTest::newRow("a compositor's whole frames") << 0;
+        QTest::newRow("caught half redrawn") << 1;
+        QTest::newRow("caught half redrawn three times") << 3;
+    }
+
+    void framesAreTakenOnceThePageIsStill() {
+        QFETCH(int, tornGrabs);
+        makeSession();
+        m_capture->tornGrabs = tornGrabs;
+        run(20s);
+        QVERIFY(m_session->loopEnded());
+        QCOMPARE(m_capture->scrollY, m_page.content().height() - area.height());
+        const int frames = m_session->framesTaken();
+        if (tornGrabs == 0)
+            QCOMPARE(m_session->grabsTaken(), frames);
+        else
+            // Every frame two grabs that agree, and after a step the torn ones
+            // before them.
+            QVERIFY(m_session->grabsTaken() >= 2 * frames + tornGrabs);
+        press(VirtualKey::c, CarbonModifier::command);
+        QCOMPARE(pixelDifference(m_outputsHolder->clipboardPicture(), truth()), QString());
     }
 
     void userTakesOverDuringAutoScroll() {

@@ -7,7 +7,8 @@ class TestScrollStepPlanner final : public QObject {
 private Q_SLOTS:
     void clicksOfTheNextStep_data() {
         QTest::addColumn<int>("areaRows");
-        // Pairs of (clicks, rows moved) measured so far.
+        // Pairs of (clicks, rows moved) measured so far; (0, 0) is a frame kept
+        // at a shift that cannot be trusted.
         QTest::addColumn<QList<QPoint>>("measured");
         QTest::addColumn<int>("fixedRows");
         QTest::addColumn<int>("clicks");
@@ -27,6 +28,18 @@ private Q_SLOTS:
             << 480 << QList<QPoint>{{1, 24}} << 192 << 7;
         QTest::newRow("a step that did not move teaches nothing")
             << 480 << QList<QPoint>{{3, 0}} << 0 << 1;
+        // Untrusted shifts slow the session down instead of teaching it a pace:
+        // 12 clicks, then 6, then 3.
+        QTest::newRow("one untrusted shift halves the step")
+            << 480 << QList<QPoint>{{1, 24}, {0, 0}} << 0 << 6;
+        QTest::newRow("two untrusted shifts in a row quarter it")
+            << 480 << QList<QPoint>{{1, 24}, {0, 0}, {0, 0}} << 0 << 3;
+        QTest::newRow("never below one click")
+            << 480 << QList<QPoint>{{1, 24}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}} << 0 << 1;
+        QTest::newRow("a trusted shift gives the pace back")
+            << 480 << QList<QPoint>{{1, 24}, {0, 0}, {0, 0}, {4, 96}} << 0 << 12;
+        QTest::newRow("an untrusted shift before any pace is known")
+            << 480 << QList<QPoint>{{0, 0}} << 0 << 1;
     }
 
     void clicksOfTheNextStep() {
@@ -36,8 +49,12 @@ private Q_SLOTS:
         QFETCH(int, clicks);
         ScrollStepPlanner planner(areaRows);
         planner.setFixedRows(fixedRows);
-        for (const QPoint& m : measured)
-            planner.moved(m.x(), m.y());
+        for (const QPoint& m : measured) {
+            if (m.x() == 0)
+                planner.distrusted();
+            else
+                planner.moved(m.x(), m.y());
+        }
         QCOMPARE(planner.nextClicks(), clicks);
         // Whatever was measured, a step stays within 80 % of what scrolls
         // unless a single click is already more.

@@ -55,6 +55,7 @@ public:
     QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) override;
     // Begin before this program's panels over the area are shown: windows
     // redirected from then on start with what the screen showed.
+    bool showsPartialRedraws() const override { return true; }
     void beginCaptureSeries() override;
     void endCaptureSeries() override;
 

@@ -1,7 +1,10 @@
 // Scrolling capture costs, each next to a baseline measured in the same run:
-// - one frame of a 1200 x 800-point area at scale 1 and 2: matching it
-//   (signature, shift search) and offering it (matching and writing rows into
-//   the tall image), against a memcpy of that frame;
+// - one frame of a 1200 x 800-point area at scale 1 and 2, of a made-up web
+//   page and of a log in a terminal: matching it (signature and row prints,
+//   the exact search over every shift, and the grey search alone, which was
+//   all there was before the exact one), telling a still frame (comparing
+//   two grabs), and offering it (matching and writing rows into the tall
+//   image), against a memcpy of that frame;
 // - a whole 30000-row capture at scale 2 (2400 pixels wide, auto-scroll steps of
 //   0.6 of the area) against copying the finished image's bytes, with the peak
 //   memory it took against the size of the finished image.
@@ -9,6 +12,7 @@
 #include "scroll/Stitcher.h"
 
 #include "scroll/SyntheticPage.h"
+#include "scroll/TextPage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,22 +111,91 @@ void BM_MemcpyFrame(benchmark::State& state) {
     copyBytes(state, size_t(areaWidth * scale) * size_t(areaHeight * scale) * 4, Target::warm);
 }
 
-// The matching part of offering a frame: signature, fixed bands, shift search.
+// A log in a terminal, at the scale's pixels (the same lines, drawn larger
+// by repeating every row and column would not be a page any terminal draws:
+// more lines instead).
+const TextPage& logPage(int scale) {
+    static std::map<int, std::unique_ptr<TextPage>> pages;
+    auto& instance = pages[scale];
+    if (!instance)
+        instance =
+            std::make_unique<TextPage>(TextPage::lines(TextPage::Kind::log, 240 * scale),
+                                       TextPage::Options{.width = areaWidth * scale, .dark = true});
+    return *instance;
+}
+
+enum class Content { webPage, terminalLog };
+
+QImage frameOf(Content content, int scale, int frameHeight, int y) {
+    return content == Content::webPage ? page(scale).frame(frameHeight, y)
+                                       : logPage(scale).frame(frameHeight, y);
+}
+
+// The matching part of offering a frame: signature and row prints, then the
+// search: exact over every shift, the grey one where none is exact.
 void BM_MatchFrame(benchmark::State& state) {
     const int scale = int(state.range(0));
+    const auto content = Content(state.range(1));
     const int frameHeight = areaHeight * scale;
     const int step = autoScrollStep(frameHeight);
-    const FrameSignature previous = makeSignature(page(scale).frame(frameHeight, 0));
-    const QImage current = page(scale).frame(frameHeight, step);
+    const FrameSignature previous = makeSignature(frameOf(content, scale, frameHeight, 0));
+    const QImage current = frameOf(content, scale, frameHeight, step);
     for (auto _ : state) {
         const FrameSignature signature = makeSignature(current);
-        const int shift = findShift(previous, signature, fixedBands(previous, signature));
-        if (shift != step) {
-            state.SkipWithError("the frames did not match at the auto-scroll step");
+        const FrameMatch match = matchFrames(previous, signature);
+        if (match.shift != step || match.kind != FrameMatch::Kind::exact) {
+            state.SkipWithError("the frames did not match exactly at the auto-scroll step");
             break;
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * current.sizeInBytes());
+}
+
+// The search alone, signatures made: the exact one, and the grey one that
+// was the only one before it (a log's lines fool it, so its answer is not
+// checked).
+void BM_SearchOnly(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const auto content = Content(state.range(1));
+    const bool grey = state.range(2) != 0;
+    const int frameHeight = areaHeight * scale;
+    const int step = autoScrollStep(frameHeight);
+    const FrameSignature previous = makeSignature(frameOf(content, scale, frameHeight, 0));
+    const FrameSignature current = makeSignature(frameOf(content, scale, frameHeight, step));
+    for (auto _ : state) {
+        if (grey)
+            benchmark::DoNotOptimize(findShift(previous, current, fixedBands(previous, current)));
+        else
+            benchmark::DoNotOptimize(matchFrames(previous, current));
+    }
+}
+
+// Where a frame's matching time goes: the grey signature with the row
+// prints, and the prints alone.
+void BM_FrameSignature(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const bool printsOnly = state.range(1) != 0;
+    const QImage frame = frameOf(Content::terminalLog, scale, areaHeight * scale, 0);
+    const int width = int(frame.width() * 0.95);
+    for (auto _ : state) {
+        if (printsOnly)
+            benchmark::DoNotOptimize(makeRowPrints(frame, width));
+        else
+            benchmark::DoNotOptimize(makeSignature(frame));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * frame.sizeInBytes());
+}
+
+// Whether a frame is still: a second grab compared with the first.
+void BM_StillnessCompare(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const int frameHeight = areaHeight * scale;
+    const QImage first = frameOf(Content::terminalLog, scale, frameHeight, 0);
+    // A copy of its own, as a second grab is.
+    const QImage second = first.copy();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(first == second);
+    state.SetBytesProcessed(int64_t(state.iterations()) * first.sizeInBytes());
 }
 
 // Offering one frame the way the capture session does, at auto-scroll steps:
@@ -217,7 +290,21 @@ void BM_CaptureTall(benchmark::State& state) {
 
 // Argument: the display's scale (1 or 2).
 BENCHMARK(BM_MemcpyFrame)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MatchFrame)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+// Arguments: scale; content (0: web page, 1: terminal log); search (0: exact, 1: grey alone).
+BENCHMARK(BM_MatchFrame)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "log"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOnly)
+    ->ArgsProduct({{2}, {0, 1}, {0, 1}})
+    ->ArgNames({"scale", "log", "grey"})
+    ->Unit(benchmark::kMillisecond);
+// Arguments: scale; 1 for the row prints alone.
+BENCHMARK(BM_FrameSignature)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "printsOnly"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StillnessCompare)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfferFrame)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 // 0: into memory already in use; 1: into fresh memory; 2: into fresh memory in 2 MB pages.
 BENCHMARK(BM_MemcpyTall)->DenseRange(0, 2)->ArgName("target")->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "SyntheticPage.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,7 @@ class TestStitchCommand final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void stitchesSavedFramesAndReportsEach();
+    void tellsATolerantMatch();
     void stitchesPagesToTheirTruth_data();
     void stitchesPagesToTheirTruth();
     void refusesBadInput_data();
@@ -51,16 +53,42 @@ void TestStitchCommand::stitchesSavedFramesAndReportsEach() {
 
     const Run result = run(QStringList{QStringLiteral("--out"), target} + files);
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.lines.mid(0, 6),
-             (QStringList{
-                 "1 frame1.png: kept, shift 440 (first frame), page 0",
-                 "2 frame2.png: kept, shift 250, page 250, header 40 rows, bottom band 0 rows",
-                 "3 frame3.png: dropped, shift 0", "4 frame4.png: dropped, shift 1",
-                 "5 frame5.png: kept, shift 250, page 500, header 40 rows, bottom band 0 rows",
-                 "6 frame6.png: kept, shift 260, page 760, header 40 rows, bottom band 0 rows"}));
+    QCOMPARE(
+        result.lines.mid(0, 6),
+        (QStringList{"1 frame1.png: kept, shift 440 (first frame), page 0",
+                     "2 frame2.png: kept, shift 250, page 250, header 40 rows, bottom band 0 rows, "
+                     "exact",
+                     "3 frame3.png: dropped, shift 0", "4 frame4.png: dropped, shift 1",
+                     "5 frame5.png: kept, shift 250, page 500, header 40 rows, bottom band 0 rows, "
+                     "exact",
+                     "6 frame6.png: kept, shift 260, page 760, header 40 rows, bottom band 0 rows, "
+                     "exact"}));
     QCOMPARE(result.lines.value(6), "height 1200 rows from 4 of 6 frames");
     QCOMPARE(result.lines.value(7), "wrote " + target);
     QCOMPARE(pixelDifference(QImage(target), page.truth(440, {0, 250, 500, 760})), QString());
+}
+
+// A frame whose overlap differs somewhere (an animation, a caret) is matched
+// tolerantly, and says how far off the overlap was.
+void TestStitchCommand::tellsATolerantMatch() {
+    QVERIFY(m_dir.isValid());
+    const SyntheticPage page({.width = 320, .contentHeight = 1000, .seed = 4});
+    QImage second = page.frame(440, 250);
+    for (int y = 40; y < 60; ++y)
+        for (int x = 20; x < 120; ++x)
+            second.setPixel(x, y, qRgb(200, 40, 40));
+    const QString first = m_dir.filePath(QStringLiteral("a.png"));
+    const QString changed = m_dir.filePath(QStringLiteral("b.png"));
+    QVERIFY(page.frame(440, 0).save(first));
+    QVERIFY(second.save(changed));
+    const Run result =
+        run({QStringLiteral("--out"), m_dir.filePath(QStringLiteral("t.png")), first, changed});
+    QCOMPARE(result.exitCode, 0);
+    const QString line = result.lines.value(1);
+    QVERIFY2(line.startsWith(QStringLiteral("2 b.png: kept, shift 250, page 250")),
+             qPrintable(line));
+    static const QRegularExpression error(QStringLiteral(", tolerant, error [0-9]+\\.[0-9]{2}$"));
+    QVERIFY2(error.match(line).hasMatch(), qPrintable(line));
 }
 
 void TestStitchCommand::stitchesPagesToTheirTruth_data() {

@@ -22,6 +22,17 @@ QString fixedRows(FixedBands bands, bool first) {
     return QStringLiteral(", header %1 rows, bottom band %2 rows").arg(bands.top).arg(bands.bottom);
 }
 
+// ", exact" or ", tolerant, error 3.25": how the shift was found, and the mean
+// grey difference (0 to 255) of the overlap at it.
+QString howMatched(const FrameMatch& match, bool first) {
+    if (first)
+        return {};
+    if (match.kind == FrameMatch::Kind::exact)
+        return match.ambiguous ? QStringLiteral(", exact, one of several")
+                               : QStringLiteral(", exact");
+    return QStringLiteral(", tolerant, error %1").arg(match.error, 0, 'f', 2);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +45,9 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Feeds frames in order as a scrolling capture would: the first is kept, every later "
         "one is matched against the last kept frame and dropped when it moved by fewer "
-        "than 2 rows. Writes the tall image and prints what happened to each frame."));
+        "than 2 rows. Writes the tall image and prints what happened to each frame: its "
+        "shift, whether the overlap was identical (exact) or only close (tolerant, with its "
+        "mean grey difference)."));
     parser.addHelpOption();
     const QCommandLineOption outOption(QStringList{QStringLiteral("o"), QStringLiteral("out")},
                                        QStringLiteral("Write the tall image to <file>."),
@@ -74,7 +87,8 @@ int main(int argc, char** argv) {
             out << "dropped, shift " << outcome.shift << "\n";
         else
             out << "kept, shift " << outcome.shift << (first ? " (first frame)" : "") << ", page "
-                << stitcher.lastPage() << fixedRows(stitcher.lastBands(), first) << "\n";
+                << stitcher.lastPage() << fixedRows(stitcher.lastBands(), first)
+                << howMatched(outcome.match, first) << "\n";
     }
 
     const QImage tall = stitcher.composeImage();

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void imageHandedOutStaysAsItWas();
     void stitchesPagesToTheirTruth_data();
     void stitchesPagesToTheirTruth();
+    void pageThatChangesAsItScrolls();
 };
 
 void TestStitcher::offerKeepsOnlyFramesThatMoved() {
@@ -268,6 +269,47 @@ void TestStitcher::stitchesPagesToTheirTruth() {
     QCOMPARE(stitcher.totalHeight(), kept.last() + frameHeight);
     const QImage out = stitcher.composeImage();
     QCOMPARE(pixelDifference(out, page.truth(frameHeight, kept)), QString());
+}
+
+// A picture on the page that changes from frame to frame (an animation, an
+// advert): no shift is exact, the tolerant one is still the page's move, every
+// row outside the picture is the page's own, and the picture's rows are each
+// one frame's.
+void TestStitcher::pageThatChangesAsItScrolls() {
+    const QList<int> steps{288, 288, 288, 288, 150};
+    const QList<int> positions = scrollPositions(steps);
+    const SyntheticPage page({.contentHeight = positions.last() + 480, .headerHeight = 44});
+    const QRect picture(40, 700, 200, 120); // in page rows, under the header
+    QList<QImage> frames;
+    Stitcher stitcher;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        QImage frame = page.frame(480, positions[i]);
+        const QRect shown = picture.translated(0, -positions[i])
+                                .intersected(QRect(0, 44, frame.width(), frame.height() - 44));
+        for (int y = shown.top(); y <= shown.bottom(); ++y)
+            for (int x = shown.left(); x <= shown.right(); ++x)
+                frame.setPixel(x, y, qRgb(40 * int(i), 200 - 30 * int(i), (x + y + int(i)) % 256));
+        frames.append(frame);
+        const Stitcher::Outcome outcome = stitcher.offer(frame);
+        if (i > 0)
+            QCOMPARE(outcome.shift, steps[i - 1]);
+    }
+    const QImage out = stitcher.composeImage();
+    const QImage truth = page.truth(480, positions);
+    QCOMPARE(out.size(), truth.size());
+    // The tall image's rows are the page's rows.
+    for (int y = 0; y < out.height(); ++y) {
+        if (y < picture.top() || y > picture.bottom()) {
+            QVERIFY2(sameRow(out, y, truth, y), qPrintable(QStringLiteral("row %1").arg(y)));
+            continue;
+        }
+        bool fromOneFrame = false;
+        for (qsizetype k = 0; k < frames.size() && !fromOneFrame; ++k) {
+            const int row = y - positions[k];
+            fromOneFrame = row >= 44 && row < 480 && sameRow(out, y, frames[k], row);
+        }
+        QVERIFY2(fromOneFrame, qPrintable(QStringLiteral("row %1 of the picture").arg(y)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStitcher)

@@ -7,23 +7,40 @@
 #include "editor/PngWriter.h"
 #include "platform/Clock.h"
 #include "platform/HotKeys.h"
-#include "platform/WindowPlacer.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScrollInjector.h"
+#include "platform/WindowPlacer.h"
 #include "scroll/DashedBorderView.h"
 #include "scroll/PageMove.h"
 #include "scroll/ScrollHUD.h"
 #include "scroll/ScrollTexts.h"
 #include "shortcuts/KeyCodes.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cmath>
 #include <QWindow>
 
+// Off unless asked for (QT_LOGGING_RULES="tavik.scroll.debug=true"): what
+// became of every frame, to look into a stitch that went wrong on a real page.
+Q_LOGGING_CATEGORY(lcScroll, "tavik.scroll", QtInfoMsg)
+
 namespace {
 
 using Choice = ScrollCaptureSession::Choice;
+
+const char* matchKind(const FrameMatch& match) {
+    switch (match.kind) {
+    case FrameMatch::Kind::exact:
+        return match.ambiguous ? "exact, one of several" : "exact";
+    case FrameMatch::Kind::tolerant:
+        return "tolerant";
+    case FrameMatch::Kind::unchanged:
+        break;
+    }
+    return "unchanged";
+}
 
 // The session's keys, by hot key id (firstKeyId + index). Ctrl+C counts with
 // any other modifier held as well, so every combination of Shift, Alt and
@@ -54,8 +71,7 @@ QList<SessionKey> sessionKeys() {
 
 } // namespace
 
-ScrollCaptureSession::ScrollCaptureSession(QScreen* screen, QRect rect,
-                                           std::function<void()> onEnd,
+ScrollCaptureSession::ScrollCaptureSession(QScreen* screen, QRect rect, std::function<void()> onEnd,
                                            ScrollCaptureServices services, QObject* parent)
     : ScrollingCapture(parent), m_screen(screen), m_rect(rect), m_onEnd(std::move(onEnd)),
       m_services(services), m_planner(rect.height()) {}
@@ -121,7 +137,8 @@ void ScrollCaptureSession::takeKeys() {
             HotKeys::accepted)
             m_keyIds.append(id);
     }
-    m_keyConnection = connect(&m_services.keys, &HotKeys::pressed, this, &ScrollCaptureSession::onKey);
+    m_keyConnection =
+        connect(&m_services.keys, &HotKeys::pressed, this, &ScrollCaptureSession::onKey);
 }
 
 void ScrollCaptureSession::releaseKeys() {
@@ -297,7 +314,12 @@ QCoro::Task<> ScrollCaptureSession::run() {
             const bool judge = m_autoScroll && !m_services.injector.reportsUserScrolling();
             const std::optional<FrameSignature> before =
                 judge ? m_stitcher.lastSig() : std::nullopt;
-            const Stitcher::Outcome outcome = m_stitcher.offer(*frame, expectedShift());
+            const int expected = expectedShift();
+            const Stitcher::Outcome outcome = m_stitcher.offer(*frame, expected);
+            qCDebug(lcScroll,
+                    "frame %d: %s, shift %d (expected %d), error %.2f, %s, grabs so far %d",
+                    m_framesTaken, outcome.kept ? "kept" : "dropped", outcome.shift, expected,
+                    outcome.match.error, matchKind(outcome.match), m_grabsTaken);
             const int px = m_stitcher.totalHeight() / 2;
             if (outcome.kept && judge && userMovedPage(before, outcome.shift)) {
                 onUserScrolled();
@@ -324,6 +346,8 @@ QCoro::Task<> ScrollCaptureSession::run() {
     }
     // No more frames: whatever the series kept for them can go while the user
     // makes up their mind.
+    qCDebug(lcScroll, "%d frames from %d grabs, %d rows", m_framesTaken, m_grabsTaken,
+            m_stitcher.totalHeight());
     m_loopEnded = true;
     endCaptureSeries();
 }

@@ -161,9 +161,11 @@ void ScrollCaptureSession::onKey(quint32 id) {
 }
 
 void ScrollCaptureSession::onUserScrolled() {
-    if (!m_autoScroll)
+    // Past the row limit the capture takes no more frames, whoever scrolls.
+    if (!m_autoScroll || m_loopEnded)
         return;
     m_autoScroll = false;
+    m_atPageEnd = false;
     setLabel(ScrollTexts::userTookOver(m_stitcher.totalHeight() / 2));
 }
 
@@ -294,7 +296,20 @@ QCoro::Task<> ScrollCaptureSession::run() {
                 setLabel(ScrollTexts::rowLimit());
                 break;
             }
-            if (m_autoScroll) {
+            if (m_atPageEnd && m_services.injector.reportsUserScrolling()) {
+                // Nothing to grab until the user's wheel takes the page on.
+                while (m_running && m_atPageEnd) {
+                    co_await m_services.clock.sleep(pageEndPoll);
+                    if (!self)
+                        co_return;
+                }
+                continue;
+            }
+            if (m_atPageEnd) {
+                // Only the page can tell that the user scrolls on: it is
+                // looked at now and then, each look a shot of the screen.
+                co_await m_services.clock.sleep(pageEndWatchPause);
+            } else if (m_autoScroll) {
                 scrollStep();
                 co_await m_services.clock.sleep(autoScrollPause);
             } else {
@@ -321,7 +336,9 @@ QCoro::Task<> ScrollCaptureSession::run() {
                     m_framesTaken, outcome.kept ? "kept" : "dropped", outcome.shift, expected,
                     outcome.match.error, matchKind(outcome.match), m_grabsTaken);
             const int px = m_stitcher.totalHeight() / 2;
-            if (outcome.kept && judge && userMovedPage(before, outcome.shift)) {
+            // At the page end the program has stopped scrolling: whatever
+            // moves the page now is the user.
+            if (outcome.kept && (m_atPageEnd || (judge && userMovedPage(before, outcome.shift)))) {
                 onUserScrolled();
                 m_clicksSinceKept = 0;
                 stillFrames = 0;
@@ -338,9 +355,11 @@ QCoro::Task<> ScrollCaptureSession::run() {
                 stillFrames = 0;
                 setLabel(m_autoScroll ? ScrollTexts::autoScrolling(px)
                                       : ScrollTexts::keepScrolling(px));
-            } else if (++stillFrames >= 2 && m_autoScroll) {
+            } else if (++stillFrames >= 2 && m_autoScroll && !m_atPageEnd) {
+                // The end for now: a page may load more once it is reached,
+                // and a user who scrolls on takes the capture on by hand.
                 setLabel(ScrollTexts::pageEnd(px));
-                break;
+                m_atPageEnd = true;
             }
         }
     }

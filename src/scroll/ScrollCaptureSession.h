@@ -51,6 +51,11 @@ public:
     static constexpr std::chrono::milliseconds firstFrameDelay{200};
     static constexpr std::chrono::milliseconds autoScrollPause{350};
     static constexpr std::chrono::milliseconds userScrollPause{120};
+    // At the page end: how often the session looks whether the user's wheel
+    // has been reported, or, where it cannot be, grabs a frame to see whether
+    // the page moved on.
+    static constexpr std::chrono::milliseconds pageEndPoll{100};
+    static constexpr std::chrono::milliseconds pageEndWatchPause{1000};
     // Where a grab can catch the page half redrawn, a frame is grabbed again
     // this long after, until two grabs agree, at most this many grabs in all.
     static constexpr std::chrono::milliseconds stillnessGap{20};
@@ -77,8 +82,12 @@ public:
     const Stitcher& stitcher() const { return m_stitcher; }
     ScrollHUD* hud() const { return m_hud.get(); }
     DashedBorderView* border() const { return m_border.get(); }
-    // Whether the capture loop has come to its end (by itself or by finish).
+    // Whether the capture loop has come to its end (the row limit, a failed
+    // first frame, or finish).
     bool loopEnded() const { return m_loopEnded; }
+    // Whether auto-scroll found the page's end and the session waits for the
+    // user's choice, or for the user to scroll on by hand.
+    bool atPageEnd() const { return m_atPageEnd; }
     // Frames used so far, and the grabs they took (more than one each where
     // the page was caught changing, or where every frame is checked).
     int framesTaken() const { return m_framesTaken; }
@@ -125,6 +134,7 @@ private:
     bool m_running = true;
     bool m_autoScroll = false;
     bool m_loopEnded = false;
+    bool m_atPageEnd = false;
     bool m_seriesOpen = false;
     std::unique_ptr<ScrollHUD> m_hud;
     std::unique_ptr<DashedBorderView> m_border;

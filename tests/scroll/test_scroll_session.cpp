@@ -71,7 +71,8 @@ public:
     // the page.
     void scrollBy(int rows, int frameHeight) {
         m_scrolledFrom = scrollY;
-        scrollY = std::clamp(scrollY + rows, 0, m_page.content().height() - frameHeight);
+        const int pageEnd = end > 0 ? end : m_page.content().height();
+        scrollY = std::clamp(scrollY + rows, 0, pageEnd - frameHeight);
         if (scrollY > m_scrolledFrom)
             m_tornGrabsLeft = tornGrabs;
     }
@@ -86,6 +87,8 @@ public:
     // server shows a terminal that has copied its lines up but not yet drawn
     // the new ones.
     int tornGrabs = 0;
+    // Where the page ends for now, when above 0: a page that loads more later.
+    int end = 0;
 
 private:
     const SyntheticPage& m_page;
@@ -206,11 +209,12 @@ private Q_SLOTS:
         QCOMPARE(label(), ScrollTexts::autoScrollStart());
 
         run(20s);
-        QVERIFY(m_session->loopEnded());
+        QVERIFY(m_session->atPageEnd());
         const int height = m_session->stitcher().totalHeight();
         QCOMPARE(height, truth().height());
         QCOMPARE(label(), ScrollTexts::pageEnd(height / 2));
-        QCOMPARE(m_capture->seriesEnded, 1);
+        // Open for the user's wheel until the choice.
+        QCOMPARE(m_capture->seriesEnded, 0);
 
         // The first step learns how far a click goes, then steps aim at 60 %
         // of what scrolls.
@@ -227,6 +231,7 @@ private Q_SLOTS:
         QCOMPARE(m_outputsHolder->toasts, QStringList{ScrollTexts::imageCopied(height / 2)});
         QVERIFY(m_keysHolder->held.isEmpty());
         QCOMPARE(m_injectorHolder->ends, 1);
+        QCOMPARE(m_capture->seriesEnded, 1);
     }
 
     // Where a grab can catch the page half redrawn, a frame is used only once
@@ -243,7 +248,7 @@ private Q_SLOTS:
         makeSession();
         m_capture->tornGrabs = tornGrabs;
         run(20s);
-        QVERIFY(m_session->loopEnded());
+        QVERIFY(m_session->atPageEnd());
         QCOMPARE(m_capture->scrollY, m_page.content().height() - area.height());
         const int frames = m_session->framesTaken();
         if (tornGrabs == 0)
@@ -331,7 +336,7 @@ private Q_SLOTS:
             QVERIFY(!m_session->loopEnded());
         } else {
             run(20s);
-            QVERIFY(m_session->loopEnded());
+            QVERIFY(m_session->atPageEnd());
             QVERIFY(m_session->autoScroll());
             QCOMPARE(label(), ScrollTexts::pageEnd(m_session->stitcher().totalHeight() / 2));
         }
@@ -355,9 +360,12 @@ private Q_SLOTS:
         makeSession();
         m_injectorHolder->onStep = {};
         run(200ms + 2 * 350ms);
-        QVERIFY(m_session->loopEnded());
+        QVERIFY(m_session->atPageEnd());
         QCOMPARE(m_capture->rects.size(), 3);
         QCOMPARE(label(), ScrollTexts::pageEnd(240));
+        // Where the user's wheel is reported, nothing is grabbed meanwhile.
+        run(5s);
+        QCOMPARE(m_capture->rects.size(), 3);
     }
 
     void oneStillFrameBetweenMovingOnesGoesOn() {
@@ -368,9 +376,9 @@ private Q_SLOTS:
                 m_capture->scrollBy(clicks * rowsPerClick, area.height());
         };
         run(200ms + 3 * 350ms);
-        QVERIFY(!m_session->loopEnded());
+        QVERIFY(!m_session->atPageEnd());
         run(20s);
-        QVERIFY(m_session->loopEnded());
+        QVERIFY(m_session->atPageEnd());
         m_session->finish(Choice::image);
         QCOMPARE(pixelDifference(m_outputsHolder->clipboardPicture(), truth()), QString());
         m_injectorHolder->onStep = {};
@@ -393,6 +401,49 @@ private Q_SLOTS:
         const qsizetype captures = m_capture->rects.size();
         run(5s);
         QCOMPARE(m_capture->rects.size(), captures);
+        // The limit holds whoever scrolls.
+        m_injectorHolder->simulateUserScroll();
+        m_capture->scrollBy(300, 480);
+        run(2s);
+        QCOMPARE(m_capture->rects.size(), captures);
+        QCOMPARE(label(), ScrollTexts::rowLimit());
+    }
+
+    // "Done" can come too early: a page that loads more once its end is
+    // reached, a user who wants more. The user's wheel after it takes the
+    // capture on by hand, reported by the platform (X11) or seen in the page's
+    // movement (Wayland).
+    void userScrollsOnAfterThePageEnd_data() {
+        QTest::addColumn<bool>("reportsUser");
+        QTest::newRow("the wheel reported") << true;
+        QTest::newRow("only the page tells") << false;
+    }
+
+    void userScrollsOnAfterThePageEnd() {
+        QFETCH(bool, reportsUser);
+        m_injectorHolder->reportsUser = reportsUser;
+        makeSession();
+        // The page ends at 900 rows until it has been reached.
+        m_capture->end = 900;
+        run(20s);
+        QVERIFY(m_session->atPageEnd());
+        QCOMPARE(m_capture->scrollY, 900 - area.height());
+        const qsizetype steps = m_injectorHolder->steps.size();
+        m_capture->end = 0;
+        for (int i = 0; i < 12; ++i) {
+            m_capture->scrollBy(90, area.height());
+            if (reportsUser)
+                m_injectorHolder->simulateUserScroll();
+            run(1100ms);
+        }
+        QVERIFY(!m_session->atPageEnd());
+        QVERIFY(!m_session->autoScroll());
+        QCOMPARE(m_injectorHolder->steps.size(), steps);
+        const int height = m_session->stitcher().totalHeight();
+        QCOMPARE(height, truth().height());
+        QCOMPARE(label(), ScrollTexts::keepScrolling(height / 2));
+        press(VirtualKey::c, CarbonModifier::command);
+        QCOMPARE(pixelDifference(m_outputsHolder->clipboardPicture(), truth()), QString());
     }
 
     void laterFailedFramesAreSkipped() {

@@ -128,6 +128,17 @@ std::optional<QString> displayProblem(const QProcessEnvironment& environment) {
                           "graphical session");
 }
 
+std::optional<QString> xDisplayToOpen(const QProcessEnvironment& environment) {
+    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    if (display.isEmpty())
+        return std::nullopt;
+    if (platform.startsWith(QLatin1String("xcb")) ||
+        (platform.isEmpty() && !isWaylandSession(environment)))
+        return display;
+    return std::nullopt;
+}
+
 bool isWaylandSession(const QProcessEnvironment& environment) {
     return environment.value(QStringLiteral("XDG_SESSION_TYPE"))
                    .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||

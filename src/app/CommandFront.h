@@ -26,6 +26,11 @@ std::optional<int> answerWithoutDesktop(const ParsedCommandLine& parsed, const Q
 // Qt's own failure there is an abort.
 std::optional<QString> displayProblem(const QProcessEnvironment& environment);
 
+// The X display Qt will open in `environment` (DISPLAY), or nothing when it
+// will take another platform: Wayland in a Wayland session, or whatever
+// QT_QPA_PLATFORM names other than xcb.
+std::optional<QString> xDisplayToOpen(const QProcessEnvironment& environment);
+
 // A Wayland session: captures go through the desktop's screenshot portal,
 // and what else works depends on the desktop (WaylandDesktop.h says what the
 // user is told).

@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
         return *status;
     const CommandLine request = *parsed.commandLine;
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (const std::optional<QString> problem = displayProblem(environment)) {
+    std::optional<QString> problem = displayProblem(environment);
+    if (!problem)
+        problem = unreachableDisplay(environment);
+    if (problem) {
         std::fprintf(stderr, "tavik: %s\n", qPrintable(*problem));
         return 1;
     }

@@ -30,6 +30,7 @@
 #include <QScreen>
 
 #ifdef TAVIK_HAVE_X11
+#include "platform/x11/X11DisplayCheck.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11ScrollInjector.h"
@@ -48,6 +49,19 @@ std::optional<PlatformKind> choosePlatform(const QString& override, bool wayland
         return std::nullopt;
     }
     *error = QStringLiteral("TAVIK_PLATFORM must be x11, wayland or fake, not '%1'.").arg(override);
+    return std::nullopt;
+}
+
+std::optional<QString> unreachableDisplay(const QProcessEnvironment& environment) {
+#ifdef TAVIK_HAVE_X11
+    const std::optional<QString> display = xDisplayToOpen(environment);
+    if (display && !canOpenXDisplay(*display))
+        return QStringLiteral("cannot open the X display %1 (is its X server running, and may "
+                              "this user use it?)")
+            .arg(*display);
+#else
+    Q_UNUSED(environment);
+#endif
     return std::nullopt;
 }
 

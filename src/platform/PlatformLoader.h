@@ -12,6 +12,7 @@
 #include "platform/WindowPlacer.h"
 #include "shortcuts/HotKeyAction.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,11 @@ enum class PlatformKind { x11, wayland, fake };
 // it. None, with `error` set, when the choice cannot run here.
 std::optional<PlatformKind> choosePlatform(const QString& override, bool waylandSession,
                                            bool x11Available, QString* error);
+
+// Why the windowing system Qt is about to open cannot be used: an X display
+// that does not answer or lets this user in. Nothing when it can, or when Qt
+// takes another platform. Qt's own failure there is an abort.
+std::optional<QString> unreachableDisplay(const QProcessEnvironment& environment);
 
 struct PlatformServices {
     PlatformKind kind = PlatformKind::fake;

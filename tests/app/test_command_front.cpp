@@ -139,17 +139,31 @@ private Q_SLOTS:
         QCOMPARE(result.err, err);
     }
 
-    // Without a display Qt would abort with a core dump: one line instead.
+    // Without a display, or with one that does not answer, Qt would abort
+    // with a core dump: one line instead.
+    void aCaptureWithoutADisplayEndsWithOneLine_data() {
+        QTest::addColumn<QByteArray>("display"); // empty: not set
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no display") << QByteArray() << QStringLiteral("tavik: no X display");
+        QTest::newRow("a display nobody serves")
+            << QByteArray(":97") << QStringLiteral("tavik: cannot open the X display :97 (");
+    }
     void aCaptureWithoutADisplayEndsWithOneLine() {
-        qunsetenv("DISPLAY");
+        QFETCH(QByteArray, display);
+        QFETCH(QString, err);
+        const QByteArray before = qgetenv("DISPLAY");
+        if (display.isEmpty())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", display);
         qunsetenv("WAYLAND_DISPLAY");
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qunsetenv("QT_QPA_PLATFORM");
         const Run result = run({QStringLiteral("area")});
         qputenv("QT_QPA_PLATFORM", platform);
+        qputenv("DISPLAY", before);
         QCOMPARE(result.status, 1);
-        QVERIFY2(result.err.startsWith(QStringLiteral("tavik: no X display")),
-                 qPrintable(result.err));
+        QVERIFY2(result.err.startsWith(err), qPrintable(result.err));
         QCOMPARE(result.err.count(u'\n'), 1);
     }
 
@@ -157,33 +171,43 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("variables"); // NAME=value
         QTest::addColumn<bool>("displayMissing");
         QTest::addColumn<bool>("wayland");
+        // The X display Qt will open; empty for none.
+        QTest::addColumn<QString>("xDisplay");
         QTest::newRow("X11 session")
-            << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << false << false;
-        QTest::newRow("nothing") << QStringList{} << true << false;
+            << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << false << false << QStringLiteral(":0");
+        QTest::newRow("nothing") << QStringList{} << true << false << QStringLiteral("");
         QTest::newRow("xcb asked, no display")
-            << QStringList{"QT_QPA_PLATFORM=xcb"} << true << false;
+            << QStringList{"QT_QPA_PLATFORM=xcb"} << true << false << QStringLiteral("");
         QTest::newRow("offscreen asked")
-            << QStringList{"QT_QPA_PLATFORM=offscreen"} << false << false;
+            << QStringList{"QT_QPA_PLATFORM=offscreen"} << false << false << QStringLiteral("");
         QTest::newRow("Wayland with XWayland")
-            << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << false << true;
+            << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << false << true << QStringLiteral("");
         QTest::newRow("Wayland by session type")
-            << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"} << false << true;
+            << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"} << false << true << QStringLiteral("");
         QTest::newRow("Wayland without XWayland")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false << true;
+            << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false << true << QStringLiteral("");
         QTest::newRow("Wayland without XWayland, xcb asked")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << true << true;
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << true << true << QStringLiteral("");
+        QTest::newRow("XWayland asked by name")
+            << QStringList{"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << false
+            << true << QStringLiteral(":1");
+        QTest::newRow("offscreen asked beside an X display")
+            << QStringList{"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"} << false << false
+            << QStringLiteral("");
         QTest::newRow("Wayland session type alone")
-            << QStringList{"XDG_SESSION_TYPE=wayland"} << true << true;
+            << QStringList{"XDG_SESSION_TYPE=wayland"} << true << true << QStringLiteral("");
     }
     void displayAndSessionRules() {
         QFETCH(QStringList, variables);
         QFETCH(bool, displayMissing);
         QFETCH(bool, wayland);
+        QFETCH(QString, xDisplay);
         QProcessEnvironment environment;
         for (const QString& variable : variables)
             environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
         QCOMPARE(displayProblem(environment).has_value(), displayMissing);
         QCOMPARE(isWaylandSession(environment), wayland);
+        QCOMPARE(xDisplayToOpen(environment).value_or(QString()), xDisplay);
     }
 
     void quitWithNothingRunningEndsAtOnce() {

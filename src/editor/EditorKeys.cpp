@@ -1,6 +1,6 @@
-// The editor's keys, matched by physical position (the key where C sits on a US
-// keyboard copies, whatever the layout prints on it). Ctrl plays the part of the
-// command key.
+// The editor's keys. Commands (Ctrl plus a letter) go by the letter the layout
+// puts on the key; the others (Return, Escape, Delete) by the key's place,
+// which is the same on every layout. Ctrl plays the part of the command key.
 #include "editor/EditorView.h"
 #include "shortcuts/KeyCodes.h"
 
@@ -13,31 +13,32 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
     const std::optional<quint32> key = virtualKeyCode(*event);
     const bool command = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const std::optional<int> letter = command ? commandLetter(*event) : std::nullopt;
 
     if (m_textField) {
-        if (command && !shift && key == VirtualKey::z && m_textField->text().isEmpty()) {
+        if (!shift && letter == Qt::Key_Z && m_textField->text().isEmpty()) {
             cancelTextEditing();
             return true;
         }
         return false; // everything else belongs to the field
     }
-    if (!key)
-        return false;
     if (command) {
-        switch (*key) {
-        case VirtualKey::s:
+        switch (letter.value_or(0)) {
+        case Qt::Key_S:
             saveAndFinish();
             return true;
-        case VirtualKey::c:
+        case Qt::Key_C:
             copyImageAndFinish();
             return true;
-        case VirtualKey::z:
+        case Qt::Key_Z:
             shift ? redo() : undo();
             return true;
         default:
             return false;
         }
     }
+    if (!key)
+        return false;
     switch (*key) {
     case VirtualKey::returnKey:
     case VirtualKey::keypadEnter:

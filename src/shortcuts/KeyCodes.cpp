@@ -1,5 +1,7 @@
 #include "shortcuts/KeyCodes.h"
 
+#include <QChar>
+
 #include <QHash>
 #include <QKeyEvent>
 
@@ -157,6 +159,25 @@ std::optional<quint32> virtualKeyCode(const QKeyEvent& event) {
     if (found == byQt.constEnd())
         return std::nullopt;
     return *found;
+}
+
+std::optional<int> commandLetter(int layoutKey, std::optional<quint32> physicalKey) {
+    if (layoutKey >= Qt::Key_A && layoutKey <= Qt::Key_Z)
+        return layoutKey;
+    // Qt keys of printable characters are their code points.
+    if (layoutKey <= 0 || layoutKey > 0xffff)
+        return std::nullopt;
+    const QChar character{char16_t(layoutKey)};
+    if (!character.isLetter() || character.script() == QChar::Script_Latin || !physicalKey)
+        return std::nullopt;
+    const PhysicalKey* key = physicalKeyForVirtualKeyCode(*physicalKey);
+    if (!key || key->qtKey < Qt::Key_A || key->qtKey > Qt::Key_Z)
+        return std::nullopt;
+    return key->qtKey;
+}
+
+std::optional<int> commandLetter(const QKeyEvent& event) {
+    return commandLetter(event.key(), virtualKeyCode(event));
 }
 
 quint32 carbonModifiers(Qt::KeyboardModifiers modifiers) {

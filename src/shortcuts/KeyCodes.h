@@ -59,6 +59,17 @@ std::optional<quint32> virtualKeyCodeForX11Keycode(quint32 x11Keycode);
 // are never confused with the main block.
 std::optional<quint32> virtualKeyCode(const QKeyEvent& event);
 
+// The letter of a command (Ctrl plus a letter), as the Qt key of that letter
+// (Qt::Key_A to Qt::Key_Z): the letter the active layout puts on the key, as
+// Qt and GTK applications match their shortcuts, so that Ctrl+Z undoes on the
+// key labelled Z of a French keyboard and virtual keyboards with a keymap of
+// their own are understood. Where the layout gives the key a letter of
+// another script (Cyrillic, Greek, Arabic ...), the letter at that key's place
+// on a US keyboard. Nothing for a key that is no letter (a digit, punctuation,
+// an accented Latin letter).
+std::optional<int> commandLetter(int layoutKey, std::optional<quint32> physicalKey);
+std::optional<int> commandLetter(const QKeyEvent& event);
+
 // Ctrl, Shift, Alt and Super of a Qt modifier set as the Carbon mask; Caps
 // Lock, keypad and the other flags are not part of it.
 quint32 carbonModifiers(Qt::KeyboardModifiers modifiers);

@@ -156,6 +156,34 @@ private Q_SLOTS:
         QVERIFY(e.view.annotations().isEmpty());
     }
 
+    // Ctrl+Z is the key the layout labels Z, wherever it sits; on a layout
+    // without Latin letters, the key at Z's place on a US keyboard. X11
+    // keycodes: 25 is where W sits on a US keyboard, 52 where Z sits.
+    void undoGoesByTheLetterOnTheKey_data() {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<quint32>("keycode");
+        QTest::addColumn<bool>("undoes");
+        QTest::newRow("US") << int(Qt::Key_Z) << 52u << true;
+        QTest::newRow("French, the key labelled Z") << int(Qt::Key_Z) << 25u << true;
+        QTest::newRow("French, W at Z's US place") << int(Qt::Key_W) << 52u << false;
+        QTest::newRow("Russian, ya at Z's US place") << 0x42f << 52u << true;
+        QTest::newRow("Russian, tse at W's US place") << 0x426 << 25u << false;
+        // A virtual keyboard with a keymap of its own puts Z anywhere.
+        QTest::newRow("virtual keyboard") << int(Qt::Key_Z) << 200u << true;
+        QTest::newRow("no scan code") << int(Qt::Key_Z) << 0u << true;
+    }
+
+    void undoGoesByTheLetterOnTheKey() {
+        QFETCH(int, qtKey);
+        QFETCH(quint32, keycode);
+        QFETCH(bool, undoes);
+        EditorFixture e;
+        e.draw(Tool::line, {150, 150}, {300, 200});
+        QKeyEvent event(QEvent::KeyPress, qtKey, Qt::ControlModifier, keycode, 0, 0);
+        QCOMPARE(e.view.handleKeyEvent(&event), undoes);
+        QCOMPARE(e.view.annotations().isEmpty(), undoes);
+    }
+
     void anyKeyShowsAHiddenCursor() {
         EditorFixture e;
         e.view.selectTool(Tool::rectangle);

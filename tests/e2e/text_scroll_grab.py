@@ -166,7 +166,7 @@ def frames(out, area):
         if len(pictures) > 1:
             # The pictures before the settled one: half-drawn or mid-way frames.
             for i, p in enumerate(pictures[:-1]):
-                Image.fromarray(p).save(os.path.join(out, f"between-{count:04d}-{i}.png.part"))
+                Image.fromarray(p).save(os.path.join(out, f"between-{count:04d}-{i}.png.part"), format="PNG", compress_level=1)
         Image.fromarray(settled).save(os.path.join(out, f"{count:04d}.png"), compress_level=1)
         current = settled
         count += 1

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Scrolling captures of real text in real applications: xterm's scrollback and
 # GTK's text view (zenity --text-info), each showing a log, a numbered list,
-# source code with repeated blocks and a page of identical lines but one, and
-# GTK at scale 2 with the list. For each, the page is first scrolled by hand
+# source code with repeated blocks and a page of identical lines but one; GTK
+# at scale 2 with the list; Chromium, which scrolls smoothly, with the log and
+# at scale 2 with the list. For each, the page is first scrolled by hand
 # one wheel click at a time and the application's own frames of the area
 # kept; then Tavik takes the same area from the top; text_lines_judge.py says
 # whether its image holds exactly the lines the application drew, each once,
@@ -144,6 +145,30 @@ open_zenity() {
     area=($((x + 16 * s)) $((y + 16 * s)) $((w - 56 * s)) $((h - 80 * s)))
 }
 
+# Chromium showing the text file in an app window (the page alone, no tool
+# bar), at device scale $2, with its smooth scrolling: a click's move is drawn
+# over about 100 ms in several steps.
+open_chromium() {
+    local file=$1 scale=$2
+    local size=(1000 800) at=(100 60)
+    ((scale == 1)) || { size=(1800 1000); at=(40 30); }
+    rm -rf "$scratch/chromium"
+    # --test-type: no warning bar about --no-sandbox (which running as root
+    # needs). No session bus: the browser would otherwise start the desktop
+    # portal and ask the keyring for a password in a window over the area.
+    DBUS_SESSION_BUS_ADDRESS=disabled: chromium --no-sandbox --test-type --disable-gpu --no-first-run \
+        --disable-background-networking --disable-component-update --disable-sync \
+        --password-store=basic --user-data-dir="$scratch/chromium" \
+        --force-device-scale-factor="$scale" --window-size=$((size[0] / scale)),$((size[1] / scale)) \
+        --app="file://$file" >/dev/null 2>&1 &
+    app_pid=$!
+    place_window "$(basename "$file")" "${at[@]}" || return 1
+    local x y w h s=$scale
+    read -r x y w h < <(client_geometry "$app_window")
+    # Clear of the scroll bar, 15 pixels wide at scale 1.
+    area=($((x + 4 * s)) $((y + 4 * s)) $((w - 28 * s)) $((h - 8 * s)))
+}
+
 close_app() {
     [[ -z $app_pid ]] && return
     kill "$app_pid" 2>/dev/null || true
@@ -244,7 +269,14 @@ if command -v zenity >/dev/null; then
 else
     echo "skip: zenity missing"
 fi
-((ran)) || { echo "SKIP: neither xterm nor zenity is installed"; exit 77; }
+if command -v chromium >/dev/null; then
+    run_case chromium-log open_chromium log 1
+    run_case chromium-x2-list open_chromium list 2
+    ran=1
+else
+    echo "skip: chromium missing"
+fi
+((ran)) || { echo "SKIP: none of xterm, zenity and chromium is installed"; exit 77; }
 
 "$tavik" quit || true
 

@@ -6,7 +6,9 @@
 #  1. auto-scroll to the end of the page;
 #  2. the user scrolls with the wheel during auto-scroll and takes over;
 #  3. an area as tall as the screen, where the status panel has to sit over
-#     the area: none of its pixels may be in the image.
+#     the area: none of its pixels may be in the image;
+#  4. a page that loads more once its end is reached: after "Done" the user
+#     scrolls on by hand, and the image holds the whole grown page.
 # Usage: scroll_capture.sh PATH/TO/tavik PATH/TO/tavik-test-scroll-page
 set -euo pipefail
 
@@ -24,13 +26,14 @@ max_scroll() { cut -d' ' -f2 "$scratch/status" 2>/dev/null; }
 at_end() { [[ -s $scratch/status && $(scroll_y) == "$(max_scroll)" ]]; }
 scrolled() { [[ -s $scratch/status && $(scroll_y) -gt 0 ]]; }
 
-# Starts a fresh page in a window of W x H at X, Y.
+# Starts a fresh page in a window of W x H at X, Y; more arguments go to the page.
 start_page() {
     local w=$1 h=$2 x=$3 y=$4
+    shift 4
     [[ -n $page_pid ]] && { kill "$page_pid" 2>/dev/null || true; wait "$page_pid" 2>/dev/null || true; }
     rm -f "$scratch/status" "$scratch/truth.png"
     "$page" --window "${w}x${h}+${x}+${y}" --truth "$scratch/truth.png" \
-        --status "$scratch/status" >"$scratch/page.log" 2>&1 &
+        --status "$scratch/status" "$@" >"$scratch/page.log" 2>&1 &
     page_pid=$!
     wait_for 10 test -s "$scratch/status" || fail "the test page did not start"
     local id
@@ -108,5 +111,25 @@ start_scrolling 100 0 600 $((screen_h - 1))
 wait_for 60 at_end || fail "auto-scroll never reached the end of the tall page"
 sleep 1.5
 copy_and_compare screen-tall
+
+# 4. The page grows 3 s after auto-scroll reached its end: by then the
+#    capture said "Done" and scrolls no more; the user's wheel takes it on.
+start_page 600 700 100 100 --grow 3
+start_scrolling 100 100 600 700
+wait_for 60 at_end || fail "auto-scroll never reached the first end of the page"
+first_end=$(max_scroll)
+wait_for 10 bash -c "[[ \$(cut -d' ' -f2 '$scratch/status') -gt $first_end ]]" ||
+    fail "the page did not grow"
+sleep 1
+[[ $(scroll_y) == "$first_end" ]] || fail "auto-scroll went on after the page end"
+xdotool mousemove 400 450
+for _ in $(seq 100); do
+    at_end && break
+    xdotool click 5
+    sleep 0.3
+done
+at_end || fail "the user's wheel never took the grown page to its end"
+sleep 0.5
+copy_and_compare grown-page
 
 "$tavik" quit || true

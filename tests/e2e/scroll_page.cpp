@@ -5,7 +5,10 @@
 // the status file whenever it changes, so a test can tell where it is.
 //
 // tavik-test-scroll-page --window WxH+X+Y --truth FILE --status FILE
-//                        [--rows-per-click N] [--sections N]
+//                        [--rows-per-click N] [--sections N] [--grow N]
+//
+// With --grow, the page loads N more sections 3 s after its end is first
+// reached, as a feed does; the truth file holds the grown page.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -50,9 +54,9 @@ void drawHeader(QPainter& p, int width) {
 
 class Page final : public QWidget {
 public:
-    Page(int sections, int rowsPerClick, QString statusPath)
-        : m_contentRows(sections * sectionRows), m_rowsPerClick(rowsPerClick),
-          m_statusPath(std::move(statusPath)) {
+    Page(int sections, int growSections, int rowsPerClick, QString statusPath)
+        : m_contentRows(sections * sectionRows), m_growRows(growSections * sectionRows),
+          m_rowsPerClick(rowsPerClick), m_statusPath(std::move(statusPath)) {
         setWindowTitle(QStringLiteral("Tavik test page"));
         setWindowFlag(Qt::FramelessWindowHint);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -60,11 +64,12 @@ public:
 
     // The header once, then every row of the content.
     QImage truth(int width) const {
-        QImage image(width, headerRows + m_contentRows, QImage::Format_RGB32);
+        const int rows = m_contentRows + m_growRows;
+        QImage image(width, headerRows + rows, QImage::Format_RGB32);
         QPainter p(&image);
         drawHeader(p, width);
         p.translate(0, headerRows);
-        drawContent(p, width, 0, m_contentRows);
+        drawContent(p, width, 0, rows);
         return image;
     }
 
@@ -94,6 +99,14 @@ protected:
             repaint();
             writeStatus();
         }
+        if (m_scrollY == maxScroll() && m_growRows > 0 && !m_growing) {
+            m_growing = true;
+            QTimer::singleShot(3000, this, [this] {
+                m_contentRows += m_growRows;
+                m_growRows = 0;
+                writeStatus();
+            });
+        }
         event->accept();
     }
 
@@ -109,6 +122,9 @@ private:
     }
 
     int m_contentRows;
+    // Rows the page loads once its end is reached.
+    int m_growRows;
+    bool m_growing = false;
     int m_rowsPerClick;
     QString m_statusPath;
     int m_scrollY = 0;
@@ -129,7 +145,9 @@ int main(int argc, char** argv) {
                                   QStringLiteral("n"), QStringLiteral("57"));
     const QCommandLineOption sections(QStringLiteral("sections"), QStringLiteral("sections"),
                                       QStringLiteral("n"), QStringLiteral("14"));
-    parser.addOptions({geometry, truth, status, rows, sections});
+    const QCommandLineOption grow(QStringLiteral("grow"), QStringLiteral("sections loaded at the end"),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions({geometry, truth, status, rows, sections, grow});
     parser.process(app);
 
     const QRegularExpressionMatch m =
@@ -137,7 +155,8 @@ int main(int argc, char** argv) {
             .match(parser.value(geometry));
     if (!m.hasMatch() || !parser.isSet(truth) || !parser.isSet(status))
         parser.showHelp(2);
-    Page page(parser.value(sections).toInt(), parser.value(rows).toInt(), parser.value(status));
+    Page page(parser.value(sections).toInt(), parser.value(grow).toInt(), parser.value(rows).toInt(),
+              parser.value(status));
     const QRect rect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
                      m.captured(2).toInt());
     if (!page.truth(rect.width()).save(parser.value(truth)))

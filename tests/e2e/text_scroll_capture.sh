@@ -252,31 +252,27 @@ one_case() {
 
 # --- All cases ---------------------------------------------------------------
 
+apps=()
+for app in xterm zenity chromium; do
+    if command -v "$app" >/dev/null; then apps+=("$app"); else echo "skip: $app missing"; fi
+done
+((${#apps[@]})) || { echo "SKIP: none of xterm, zenity and chromium is installed"; exit 77; }
+
 make_contents
 start_tavik
 
-ran=0
-if command -v xterm >/dev/null; then
-    for c in log list code same; do run_case "xterm-$c" open_xterm "$c"; done
-    ran=1
-else
-    echo "skip: xterm missing"
-fi
-if command -v zenity >/dev/null; then
-    for c in log list code same; do run_case "zenity-$c" open_zenity "$c" 1; done
-    run_case zenity-x2-list open_zenity list 2
-    ran=1
-else
-    echo "skip: zenity missing"
-fi
-if command -v chromium >/dev/null; then
-    run_case chromium-log open_chromium log 1
-    run_case chromium-x2-list open_chromium list 2
-    ran=1
-else
-    echo "skip: chromium missing"
-fi
-((ran)) || { echo "SKIP: none of xterm, zenity and chromium is installed"; exit 77; }
+for app in "${apps[@]}"; do
+    case $app in
+    xterm)
+        for c in log list code same; do run_case "xterm-$c" open_xterm "$c"; done ;;
+    zenity)
+        for c in log list code same; do run_case "zenity-$c" open_zenity "$c" 1; done
+        run_case zenity-x2-list open_zenity list 2 ;;
+    chromium)
+        run_case chromium-log open_chromium log 1
+        run_case chromium-x2-list open_chromium list 2 ;;
+    esac
+done
 
 "$tavik" quit || true
 

@@ -5,6 +5,9 @@
 
 #include "SyntheticPage.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TextPage::Kind)
@@ -75,6 +78,41 @@ private Q_SLOTS:
         QCOMPARE(match.shift, moved);
         QCOMPARE(match.trusted(), trusted);
         QCOMPARE(match.error, 0.0);
+    }
+
+    // Frames that a terminal and a text view drew themselves (see
+    // frames/README.md): every step is found exactly, at the move the
+    // application made.
+    void applicationFrames_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("GTK text view, a log") << QStringLiteral("zenity-log");
+        QTest::newRow("xterm, a numbered list") << QStringLiteral("xterm-list");
+    }
+
+    void applicationFrames() {
+        QFETCH(QString, folder);
+        const QDir dir(QStringLiteral(TAVIK_TEST_FRAMES) + u'/' + folder);
+        QFile moves(dir.filePath(QStringLiteral("moves.txt")));
+        QVERIFY(moves.open(QIODevice::ReadOnly | QIODevice::Text));
+        // "click-0001 -> click-0006: 5 clicks, page moved 370 rows (exact overlap)"
+        static const QRegularExpression line(
+            QStringLiteral("^(\\S+) -> (\\S+): \\d+ clicks, page moved (\\d+) rows"));
+        Stitcher stitcher;
+        int steps = 0;
+        for (const QByteArray& text : moves.readAll().split('\n')) {
+            const QRegularExpressionMatch m = line.match(QString::fromUtf8(text));
+            if (!m.hasMatch())
+                continue;
+            if (stitcher.keptFrames() == 0)
+                stitcher.offer(QImage(dir.filePath(m.captured(1) + QStringLiteral(".png"))));
+            const QImage next(dir.filePath(m.captured(2) + QStringLiteral(".png")));
+            QVERIFY(!next.isNull());
+            const Stitcher::Outcome outcome = stitcher.offer(next);
+            QCOMPARE(outcome.shift, m.captured(3).toInt());
+            QCOMPARE(outcome.match.kind, FrameMatch::Kind::exact);
+            ++steps;
+        }
+        QCOMPARE(steps, 3);
     }
 
     // Nothing moved, or only a caret blinked: no shift, whatever the lines.

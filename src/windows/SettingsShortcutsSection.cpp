@@ -67,6 +67,7 @@ SettingsShortcutsSection::SettingsShortcutsSection(ShortcutSettings& settings,
 void SettingsShortcutsSection::setFailureText(const std::function<QString(HotKeyAction)>& text) {
     for (HotKeyAction action : allHotKeyActions)
         row(action).failure->setText(text(action));
+    updateFailures();
 }
 
 void SettingsShortcutsSection::addFooter(QWidget* footer) {
@@ -84,8 +85,12 @@ void SettingsShortcutsSection::updateResetButtons() {
 }
 
 void SettingsShortcutsSection::updateFailures() {
-    for (HotKeyAction action : allHotKeyActions)
-        row(action).failure->setVisible(m_failuresShown && m_settings.hasFailed(action));
+    for (HotKeyAction action : allHotKeyActions) {
+        const Row& failed = row(action);
+        const bool shown = m_failuresShown && m_settings.hasFailed(action);
+        failed.failure->setVisible(shown);
+        failed.recorder->setProblem(shown ? failed.failure->text() : QString());
+    }
 }
 
 void SettingsShortcutsSection::updateMessage() {

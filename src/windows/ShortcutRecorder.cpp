@@ -30,6 +30,8 @@ ShortcutRecorder::ShortcutRecorder(HotKeyAction action, ShortcutSettings& settin
             startRecording();
     });
     connect(&m_settings, &ShortcutSettings::shortcutsChanged, this, &ShortcutRecorder::updateLabel);
+    connect(&m_settings, &ShortcutSettings::messageChanged, this,
+            &ShortcutRecorder::forgetRefusalOfOthers);
     updateLabel();
 }
 
@@ -111,7 +113,22 @@ void ShortcutRecorder::handleRecordedKey(const QKeyEvent& event) {
         return;
     }
     stopRecording();
-    m_settings.setShortcut(*shortcut, m_action);
+    if (!m_settings.setShortcut(*shortcut, m_action)) {
+        m_refusal = m_settings.message();
+        updateLabel();
+    }
+}
+
+void ShortcutRecorder::setProblem(const QString& problem) {
+    m_problem = problem;
+    updateLabel();
+}
+
+void ShortcutRecorder::forgetRefusalOfOthers() {
+    if (m_refusal.isEmpty() || m_settings.message() == m_refusal)
+        return;
+    m_refusal.clear();
+    updateLabel();
 }
 
 void ShortcutRecorder::hideEvent(QHideEvent* event) {
@@ -123,7 +140,15 @@ void ShortcutRecorder::updateLabel() {
     const QString text =
         m_recording ? recordingText : m_settings.shortcut(m_action).displayString();
     setText(text);
-    setAccessibleDescription(text);
+    // The button is named after its action; what it shows, and what went
+    // wrong with it, is its description, so a screen reader says both.
+    QStringList description{text};
+    if (!m_recording) {
+        for (const QString& why : {m_refusal, m_problem})
+            if (!why.isEmpty())
+                description << why;
+    }
+    setAccessibleDescription(description.join(QStringLiteral(". ")));
     // The accent colour marks the one button that listens.
     QPalette palette;
     if (m_recording) {

@@ -29,6 +29,10 @@ public:
     void startRecording();
     void stopRecording();
 
+    // Why the shortcut does not work, as the caption under the row says;
+    // empty while it works. A screen reader hears it after the keys.
+    void setProblem(const QString& problem);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -36,11 +40,16 @@ protected:
 private:
     void handleRecordedKey(const QKeyEvent& event);
     void updateLabel();
+    void forgetRefusalOfOthers();
 
     HotKeyAction m_action;
     ShortcutSettings& m_settings;
     std::function<void()> m_beep;
     bool m_recording = false;
+    QString m_problem;
+    // The store's message about this recorder's last keys while the store
+    // still shows it: why they were not taken.
+    QString m_refusal;
 
     // One recorder listens at a time: a second one starting ends the first,
     // so the hot keys are never registered again under a listening recorder.

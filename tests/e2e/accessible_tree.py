@@ -9,6 +9,12 @@
       Performs the first action of the control named NAME.
   accessible_tree.py states WINDOW NAME
       Prints the state names of the control named NAME, one a line.
+  accessible_tree.py description WINDOW NAME
+      Prints the description of the control named NAME: what a screen reader
+      says after its name.
+  accessible_tree.py role WINDOW
+      Prints the role of the window itself ("frame", "dialog", ...), by which
+      a screen reader announces it.
   accessible_tree.py gone WINDOW
       Waits until no showing window's name matches WINDOW.
 
@@ -135,6 +141,17 @@ def states(pattern, name):
     return 0
 
 
+def description(pattern, name):
+    print(control(pattern, name).description or "")
+    return 0
+
+
+def role(pattern):
+    window = window_holding(pattern, [])
+    print(window.getRoleName())
+    return 0
+
+
 def gone(pattern):
     deadline = time.monotonic() + WAIT_SECONDS
     while find_window(pattern) is not None:
@@ -148,6 +165,8 @@ def gone(pattern):
 def main(argv):
     if len(argv) == 3 and argv[1] == "gone":
         return gone(argv[2])
+    if len(argv) == 3 and argv[1] == "role":
+        return role(argv[2])
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
@@ -158,6 +177,8 @@ def main(argv):
         return press(pattern, names[0])
     if command == "states" and len(names) == 1:
         return states(pattern, names[0])
+    if command == "description" and len(names) == 1:
+        return description(pattern, names[0])
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -40,6 +40,10 @@ SettingsWindow::SettingsWindow(const SettingsServices& services, QWidget* parent
     layout->addWidget(m_general);
     m_uploads = new UploadSettingsSection(services.settings, this);
     layout->addWidget(m_uploads);
+    if (services.tray) {
+        m_trayMenuFooter = new TrayMenuFooter(*services.tray, services.trayMenuItems, this);
+        layout->addWidget(m_trayMenuFooter);
+    }
     fitHeight();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shortcuts/HotKeyAction.h"
+#include "windows/TrayMenuFooter.h"
 
 #include <QWidget>
 
@@ -16,6 +17,7 @@ class ScreenshotPermissionStore;
 class SettingsGeneralSection;
 class SettingsShortcutsSection;
 class ShortcutSettings;
+class SystemTray;
 class UploadSettingsSection;
 
 // What the settings window is made of, passed in by whoever builds it.
@@ -34,11 +36,15 @@ struct SettingsServices {
     std::function<QString(HotKeyAction)> hotKeyFailureText = {};
     // On Wayland: the row shows the desktop's stored screenshot consent.
     ScreenshotPermissionStore* screenshotPermission = nullptr;
+    // While this says there is no tray, the footer offers the tray menu's
+    // other items. No footer without it.
+    SystemTray* tray = nullptr;
+    TrayMenuItems trayMenuItems = {};
 };
 
 // "Tavik Settings": shortcuts, permission, start at login and uploads, one
-// group each, 460 points wide and as tall as its contents. Closing it only
-// hides it.
+// group each, and the tray menu's other items where there is no tray; 460
+// points wide and as tall as its contents. Closing it only hides it.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +56,8 @@ public:
     ScreenRecordingRow* screenRecordingRow() const { return m_permission; }
     SettingsGeneralSection* generalSection() const { return m_general; }
     UploadSettingsSection* uploadsSection() const { return m_uploads; }
+    // None when the window was made without a tray to follow.
+    TrayMenuFooter* trayMenuFooter() const { return m_trayMenuFooter; }
 
 protected:
     bool event(QEvent* event) override;
@@ -61,4 +69,5 @@ private:
     ScreenRecordingRow* m_permission = nullptr;
     SettingsGeneralSection* m_general = nullptr;
     UploadSettingsSection* m_uploads = nullptr;
+    TrayMenuFooter* m_trayMenuFooter = nullptr;
 };

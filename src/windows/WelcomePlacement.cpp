@@ -3,11 +3,16 @@
 namespace {
 constexpr int kSideInset = 24;
 constexpr int kEdgeInset = 10;
+
+const QString kAlwaysAway =
+    QStringLiteral("There's no main window: Tavik is always one shortcut away.");
 } // namespace
 
-TrayCorner trayCorner(const QRect& screen, const std::optional<QRect>& trayIcon) {
+TrayPlace trayPlace(bool trayAvailable, const QRect& screen, const std::optional<QRect>& trayIcon) {
+    if (!trayAvailable)
+        return TrayPlace::none;
     if (!trayIcon || trayIcon->isEmpty())
-        return TrayCorner::topRight;
+        return TrayPlace::unknown;
     // Compared at twice the size, so a centre on the middle line (an odd
     // screen size) does not depend on rounding.
     const QPoint icon = trayIcon->topLeft() * 2 + QPoint(trayIcon->width(), trayIcon->height());
@@ -15,25 +20,45 @@ TrayCorner trayCorner(const QRect& screen, const std::optional<QRect>& trayIcon)
     const bool left = icon.x() < middle.x();
     const bool top = icon.y() <= middle.y();
     if (top)
-        return left ? TrayCorner::topLeft : TrayCorner::topRight;
-    return left ? TrayCorner::bottomLeft : TrayCorner::bottomRight;
+        return left ? TrayPlace::topLeft : TrayPlace::topRight;
+    return left ? TrayPlace::bottomLeft : TrayPlace::bottomRight;
 }
 
-QPoint welcomeWindowOrigin(const QRect& available, const QSize& size, TrayCorner corner) {
+QPoint welcomeWindowOrigin(const QRect& available, const QSize& size, TrayPlace place) {
+    if (!isCorner(place))
+        return available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                            (available.height() - size.height()) / 2);
     // QRect::right() and bottom() are the last pixels inside; x() + width()
     // is the edge itself.
-    const int x = isLeft(corner) ? available.x() + kSideInset
-                                 : available.x() + available.width() - size.width() - kSideInset;
-    const int y = isTop(corner) ? available.y() + kEdgeInset
-                                : available.y() + available.height() - size.height() - kEdgeInset;
+    const int x = isLeft(place) ? available.x() + kSideInset
+                                : available.x() + available.width() - size.width() - kSideInset;
+    const int y = isTop(place) ? available.y() + kEdgeInset
+                               : available.y() + available.height() - size.height() - kEdgeInset;
     return {x, y};
 }
 
-QString welcomeLookForThePin(TrayCorner corner) {
-    return isTop(corner) ? QStringLiteral("Look for the pin in the tray at the top of your screen. "
-                                          "There's no main window: Tavik is always one shortcut "
-                                          "away.")
-                         : QStringLiteral("Look for the pin in the tray at the bottom of your "
-                                          "screen. There's no main window: Tavik is always one "
-                                          "shortcut away.");
+QString welcomeTitle(TrayPlace place) {
+    return place == TrayPlace::none ? QStringLiteral("Tavik runs in the background")
+                                    : QStringLiteral("Tavik lives in your system tray");
+}
+
+QString welcomeWhereLine(TrayPlace place) {
+    switch (place) {
+    case TrayPlace::none:
+        // The desktop's application menu starts Tavik again, and a second
+        // start opens the settings.
+        return kAlwaysAway +
+               QStringLiteral(" Open Tavik from your applications to change its settings.");
+    case TrayPlace::unknown:
+        return QStringLiteral("Look for the pin in your system tray. ") + kAlwaysAway;
+    case TrayPlace::topLeft:
+    case TrayPlace::topRight:
+        return QStringLiteral("Look for the pin in the tray at the top of your screen. ") +
+               kAlwaysAway;
+    case TrayPlace::bottomLeft:
+    case TrayPlace::bottomRight:
+        return QStringLiteral("Look for the pin in the tray at the bottom of your screen. ") +
+               kAlwaysAway;
+    }
+    return {};
 }

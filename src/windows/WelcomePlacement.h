@@ -7,27 +7,31 @@
 
 #include <optional>
 
-// The corner of the screen where the tray icon is, and with it the welcome
-// window and the direction of its arrow.
-enum class TrayCorner { topLeft, topRight, bottomLeft, bottomRight };
+// What the welcome window can say about the tray: the corner of the screen
+// where Tavik's icon sits (the window goes there, with an arrow towards it),
+// a tray that keeps the icon's place to itself, or no tray at all.
+enum class TrayPlace { topLeft, topRight, bottomLeft, bottomRight, unknown, none };
 
-// The corner of `screen` nearest the tray icon. The tray host tells Qt where
-// the icon sits only once it has embedded it (QSystemTrayIcon::geometry() is
-// empty before, and without a host); the top-right corner stands in then,
-// where most panels keep their tray.
-TrayCorner trayCorner(const QRect& screen, const std::optional<QRect>& trayIcon);
+// Where the tray icon is on `screen`. The tray host tells Qt where the icon
+// sits only once it has embedded it (QSystemTrayIcon::geometry() is empty
+// before, and always with a status-notifier tray): the place is unknown then.
+TrayPlace trayPlace(bool trayAvailable, const QRect& screen, const std::optional<QRect>& trayIcon);
 
-// The top-left point of a window of `size` in that corner of `available` (the
-// screen less its panels): 24 points in from the side, 10 from the top or
-// bottom edge.
-QPoint welcomeWindowOrigin(const QRect& available, const QSize& size, TrayCorner corner);
+// The top-left point of a window of `size` on `available` (the screen less
+// its panels): in a corner, 24 points in from the side and 10 from the top or
+// bottom edge; centred when there is no corner to point at.
+QPoint welcomeWindowOrigin(const QRect& available, const QSize& size, TrayPlace place);
 
-// The welcome window's line under its title: where to look for the pin.
-QString welcomeLookForThePin(TrayCorner corner);
+// The welcome window's title and the line under it: where Tavik lives.
+QString welcomeTitle(TrayPlace place);
+QString welcomeWhereLine(TrayPlace place);
 
-inline bool isTop(TrayCorner corner) {
-    return corner == TrayCorner::topLeft || corner == TrayCorner::topRight;
+inline bool isCorner(TrayPlace place) {
+    return place != TrayPlace::unknown && place != TrayPlace::none;
 }
-inline bool isLeft(TrayCorner corner) {
-    return corner == TrayCorner::topLeft || corner == TrayCorner::bottomLeft;
+inline bool isTop(TrayPlace place) {
+    return place == TrayPlace::topLeft || place == TrayPlace::topRight;
+}
+inline bool isLeft(TrayPlace place) {
+    return place == TrayPlace::topLeft || place == TrayPlace::bottomLeft;
 }

@@ -40,7 +40,7 @@ public:
         setFixedSize(24, 24);
         setAccessibleName(QStringLiteral("Arrow towards the tray"));
     }
-    void setCorner(TrayCorner corner) {
+    void setCorner(TrayPlace corner) {
         m_corner = corner;
         update();
     }
@@ -64,7 +64,7 @@ protected:
     }
 
 private:
-    TrayCorner m_corner = TrayCorner::topRight;
+    TrayPlace m_corner = TrayPlace::topRight;
 };
 
 // A shortcut in a thin rounded outline.
@@ -142,13 +142,13 @@ WelcomeView::WelcomeView(ShortcutSettings& shortcuts, QWidget* permissionRow, bo
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("Tavik lives in your system tray"), this);
-    QFont titleFont = title->font();
+    m_title = new QLabel(welcomeTitle(m_place), this);
+    QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.45);
     titleFont.setBold(true);
-    title->setFont(titleFont);
-    lines->addWidget(title);
-    m_look = secondaryLabel(welcomeLookForThePin(m_corner), this);
+    m_title->setFont(titleFont);
+    lines->addWidget(m_title);
+    m_look = secondaryLabel(welcomeWhereLine(m_place), this);
     lines->addWidget(m_look);
     header->addLayout(lines, 1);
     auto* arrow = new CornerArrow(this);
@@ -211,10 +211,14 @@ WelcomeView::WelcomeView(ShortcutSettings& shortcuts, QWidget* permissionRow, bo
     refreshBadges();
 }
 
-void WelcomeView::setTrayCorner(TrayCorner corner) {
-    m_corner = corner;
-    m_look->setText(welcomeLookForThePin(corner));
-    static_cast<CornerArrow*>(m_arrow)->setCorner(corner);
+void WelcomeView::setTrayPlace(TrayPlace place) {
+    m_place = place;
+    m_title->setText(welcomeTitle(place));
+    m_look->setText(welcomeWhereLine(place));
+    // Without a corner there is nothing to point at; the lines take its room.
+    m_arrow->setVisible(isCorner(place));
+    if (isCorner(place))
+        static_cast<CornerArrow*>(m_arrow)->setCorner(place);
 }
 
 bool WelcomeView::launchAtLogin() const {

@@ -28,16 +28,19 @@ public:
     WelcomeView(ShortcutSettings& shortcuts, QWidget* permissionRow, bool launchAtLogin,
                 QWidget* parent = nullptr);
 
-    // Points the arrow and words the second line for the tray's corner.
-    void setTrayCorner(TrayCorner corner);
-    TrayCorner trayCorner() const { return m_corner; }
+    // Words the title and the line under it for where the tray is, and
+    // points the arrow into its corner (no arrow without one).
+    void setTrayPlace(TrayPlace place);
+    TrayPlace trayPlace() const { return m_place; }
 
     bool launchAtLogin() const;
 
     QCheckBox* loginSwitch() const { return m_login; }
     QPushButton* closeButton() const { return m_close; }
     QPushButton* screenshotButton() const { return m_screenshot; }
+    QLabel* title() const { return m_title; }
     QLabel* lookLine() const { return m_look; }
+    QWidget* arrow() const { return m_arrow; }
     QLabel* badge(HotKeyAction action) const { return m_badges[indexOf(action)]; }
 
     static QString rowText(HotKeyAction action);
@@ -50,7 +53,8 @@ private:
     void refreshBadges();
 
     ShortcutSettings& m_shortcuts;
-    TrayCorner m_corner = TrayCorner::topRight;
+    TrayPlace m_place = TrayPlace::topRight;
+    QLabel* m_title = nullptr;
     QLabel* m_look = nullptr;
     QWidget* m_arrow = nullptr;
     std::array<QLabel*, 3> m_badges{};

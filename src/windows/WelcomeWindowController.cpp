@@ -3,6 +3,7 @@
 #include "capture/CaptureController.h"
 #include "capture/ScreenRecordingDenied.h"
 #include "platform/LoginItem.h"
+#include "platform/SystemTray.h"
 #include "windows/ScreenRecordingRow.h"
 #include "windows/WelcomeView.h"
 
@@ -14,7 +15,14 @@
 #include <QVBoxLayout>
 
 WelcomeWindowController::WelcomeWindowController(WelcomeServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)) {}
+    : QObject(parent), m_services(std::move(services)) {
+    // A tray host that starts or ends while the window is up changes what
+    // it says, and where it belongs.
+    connect(&m_services.tray, &SystemTray::availabilityChanged, this, [this] {
+        if (m_window && m_window->isVisible())
+            place();
+    });
+}
 
 WelcomeWindowController::~WelcomeWindowController() {
     delete m_window.data();
@@ -89,19 +97,20 @@ void WelcomeWindowController::createWindow() {
 }
 
 void WelcomeWindowController::place() {
-    const std::optional<QRect> tray =
-        m_services.trayIconGeometry ? m_services.trayIconGeometry() : std::nullopt;
+    const SystemTray& tray = m_services.tray;
+    const std::optional<QRect> icon = tray.iconGeometry();
     QScreen* screen = nullptr;
-    if (tray && !tray->isEmpty())
-        screen = QGuiApplication::screenAt(tray->center());
+    if (icon && !icon->isEmpty())
+        screen = QGuiApplication::screenAt(icon->center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const TrayCorner corner = trayCorner(screen ? screen->geometry() : QRect(), tray);
-    m_view->setTrayCorner(corner);
+    const TrayPlace where =
+        trayPlace(tray.isAvailable(), screen ? screen->geometry() : QRect(), icon);
+    m_view->setTrayPlace(where);
     m_window->adjustSize();
     if (!screen)
         return; // the window system places it
-    m_window->move(welcomeWindowOrigin(screen->availableGeometry(), m_window->size(), corner));
+    m_window->move(welcomeWindowOrigin(screen->availableGeometry(), m_window->size(), where));
 }
 
 void WelcomeWindowController::applyLoginChoice() {

@@ -2,10 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QRect>
-
-#include <functional>
-#include <optional>
 
 class CaptureController;
 class Clock;
@@ -15,6 +11,7 @@ class ScreenshotPermissionStore;
 class QWidget;
 class ScreenCapture;
 class ShortcutSettings;
+class SystemTray;
 class WelcomeView;
 
 // Settings keys of the welcome window.
@@ -29,8 +26,8 @@ struct WelcomeServices {
     // For the permission row.
     ScreenCapture& screenCapture;
     Clock& clock;
-    // Where the tray icon is on the screen, once the tray host has said so.
-    std::function<std::optional<QRect>()> trayIconGeometry;
+    // Whether there is a tray, and where the icon is once the host has said so.
+    SystemTray& tray;
     // On Wayland the permission is the portal's stored screenshot consent.
     ScreenshotPermissionStore* screenshotPermission = nullptr;
 };
@@ -46,7 +43,8 @@ public:
 
     // Shows the window unless it was shown on an earlier start.
     void showOnFirstLaunch();
-    // Shows the window in the tray's corner and brings it to the front.
+    // Shows the window in the tray's corner (centred without one) and
+    // brings it to the front.
     void show();
 
     // None before the first show.

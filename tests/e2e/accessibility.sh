@@ -3,7 +3,9 @@
 # program, the welcome window, the settings window, the editor with its
 # toolbar and text field, the scrolling capture's panel and the update dialog
 # has a name on the AT-SPI bus, and buttons pressed through AT-SPI do what
-# they say.
+# they say. The welcome and settings windows read as windows; a shortcut
+# recorder says its keys, and that it listens; without a tray, the settings
+# window offers the tray menu's other items, and its Quit Tavik ends Tavik.
 # Usage: accessibility.sh PATH/TO/tavik   (needs DISPLAY, a session D-Bus, a
 # window manager, xdotool, at-spi2-core and python3-pyatspi).
 set -euo pipefail
@@ -27,17 +29,27 @@ tree() { /usr/bin/python3 "$tree" "$@"; }
 window_up() { [[ -n $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]]; }
 
 # A tray host for the tray menu, when there is one.
+trayer_pid=
 if command -v trayer >/dev/null; then
     trayer --edge top --align right --widthtype pixel --width 96 --height 32 --transparent false \
         >/dev/null 2>&1 &
+    trayer_pid=$!
     pids+=($!)
     sleep 0.5
 fi
+
+# A window that a screen reader announces as one: not a "filler".
+reads_as_window() {
+    local role
+    role=$(tree role "$1") || return 1
+    [[ $role =~ ^(frame|dialog|window)$ ]] || { echo "the window /$1/ reads as a $role"; return 1; }
+}
 
 # 1. The first start, from the build folder, offers to move the program and
 #    then shows the welcome window.
 : >"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
 "$tavik" >"$scratch/tavik.log" 2>&1 &
+tavik_pid=$!
 pids+=($!)
 tree check '^Move Tavik to Applications' 'Move to Applications' 'Not Now' ||
     fail "the offer to move has unnamed controls"
@@ -45,6 +57,7 @@ tree press '^Move Tavik to Applications' 'Not Now' || fail "the offer's Not Now 
 echo "ok: offer to move"
 tree check '^Welcome to Tavik$' 'Close' 'Take a screenshot' 'Open Tavik when I log in' ||
     fail "the welcome window has unnamed controls"
+reads_as_window '^Welcome to Tavik$' || fail "the welcome window does not read as a window"
 tree press '^Welcome to Tavik$' 'Close' || fail "the welcome window's Close could not be pressed"
 tree gone '^Welcome to Tavik$' ||
     fail "Close pressed through AT-SPI left the welcome window open"
@@ -55,6 +68,16 @@ echo "ok: welcome window"
 wait_for 10 window_up '^Tavik Settings$' || fail "tavik settings showed no settings window"
 tree check '^Tavik Settings$' 'Launch Tavik at login' 'Capture area' 'Service address' ||
     fail "the settings window has unnamed controls"
+reads_as_window '^Tavik Settings$' || fail "the settings window does not read as a window"
+# A recorder says its keys after its name, and that it listens while it does.
+described() { [[ $(tree description '^Tavik Settings$' "$1") == "$2" ]]; }
+described 'Capture area' 'Ctrl+Shift+2' ||
+    fail "the area recorder says '$(tree description '^Tavik Settings$' 'Capture area')', not its keys"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Tavik Settings$' | head -1)"
+tree press '^Tavik Settings$' 'Capture area' || fail "the area recorder could not be pressed"
+wait_for 5 described 'Capture area' 'Press keys…' || fail "a listening recorder does not say so"
+xdotool key Escape
+wait_for 5 described 'Capture area' 'Ctrl+Shift+2' || fail "Escape left the recorder listening"
 xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Tavik Settings$' | head -1)" \
     key --clearmodifiers alt+F4
 echo "ok: settings window"
@@ -110,3 +133,23 @@ if command -v trayer >/dev/null; then
 else
     echo "skipped: update dialog (no trayer for the tray menu)"
 fi
+
+# 6. Without a tray, the settings window offers the tray menu's other items
+#    (with one, they are not there), and its Quit Tavik ends the program.
+showing() { tree states '^Tavik Settings$' "$1" | grep -x showing >/dev/null; }
+footer=('Getting Started…' 'Check for Updates…' 'Quit Tavik')
+"$tavik" settings
+if [[ -n $trayer_pid ]]; then
+    wait_for 10 window_up '^Tavik Settings$' || fail "tavik settings showed no settings window"
+    for item in "${footer[@]}"; do
+        ! showing "$item" || fail "with a tray, the settings window shows $item"
+    done
+    kill "$trayer_pid"
+fi
+for item in "${footer[@]}"; do
+    wait_for 10 showing "$item" || fail "without a tray, the settings window does not offer $item"
+done
+tree check '^Tavik Settings$' "${footer[@]}" || fail "the settings window has unnamed controls"
+tree press '^Tavik Settings$' 'Quit Tavik' || fail "Quit Tavik could not be pressed"
+wait_for 5 bash -c "! kill -0 $tavik_pid 2>/dev/null" || fail "Quit Tavik pressed through AT-SPI left Tavik running"
+echo "ok: the tray menu's items in the settings window without a tray"

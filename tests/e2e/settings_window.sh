@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The settings window on a real X11 desktop: a second `tavik` and `tavik
-# settings` bring it up; a shortcut recorded in it moves the capture to the
-# new keys and frees the old ones; the start-at-login switch writes and
-# removes the autostart entry.
+# The settings window on a real X11 desktop without a tray, as stock GNOME
+# is: `tavik settings` with nothing running starts Tavik and brings it up, and
+# so do a second `tavik` and `tavik settings`; a shortcut recorded in it moves
+# the capture to the new keys and frees the old ones; the start-at-login
+# switch writes and removes the autostart entry; its Quit Tavik, there for
+# want of a tray menu, ends the program.
 # Usage: settings_window.sh PATH/TO/tavik   (needs DISPLAY, a window manager
 # and xdotool).
 set -euo pipefail
@@ -17,15 +19,24 @@ autostart=$XDG_CONFIG_HOME/autostart/app.tavik.Tavik.desktop
 
 # Where the controls sit in the window, in its own coordinates (it is 460
 # points wide, laid out the same way on every run): the first shortcut
-# recorder from the top, the box of the login switch from the bottom, as the
-# captions above it come and go.
+# recorder from the top, the box of the login switch and the Quit Tavik button
+# of the footer (shown without a tray) from the bottom, as the captions above
+# them come and go.
 recorder_area=(198 51)
-login_switch_from_bottom=(30 161)
+login_switch_from_bottom=(30 188)
+quit_from_bottom_right=(40 12)
 
-start_tavik
-
-# 1. Starting tavik again shows the window; closing hides it; `tavik
-#    settings` shows the same window again.
+# 1. With nothing running, `tavik settings` starts Tavik and shows the window;
+#    closing hides it; starting tavik again shows it, and so does `tavik
+#    settings`.
+"$tavik" settings >"$scratch/tavik.log" 2>&1 &
+tavik_pid=$!
+pids+=("$tavik_pid")
+wait_for 10 settings_up || fail "tavik settings with nothing running showed no settings window"
+sleep 1
+[[ -z $(tray_icon_centre) ]] || fail "a tray runs on this display; the test needs none"
+xdotool windowactivate --sync "$(settings_window)" key --clearmodifiers alt+F4
+wait_for 5 settings_gone || fail "the settings window did not close"
 "$tavik"
 wait_for 10 settings_up || fail "a second tavik showed no settings window"
 xdotool windowactivate --sync "$(settings_window)" key --clearmodifiers alt+F4
@@ -35,7 +46,7 @@ wait_for 10 settings_up || fail "tavik settings showed no settings window"
 # One window, not one per request (Qt may give it a new X window id when it
 # is shown again, so windows are counted, not ids compared).
 [[ $(xdotool search --name '^Tavik Settings$' | wc -l) == 1 ]] || fail "a second settings window was made"
-echo "ok: second start and tavik settings show one settings window"
+echo "ok: tavik settings starts Tavik; second start and tavik settings show one settings window"
 
 # 2. Ctrl+Alt+K recorded for "Capture area".
 win=$(settings_window)
@@ -76,3 +87,12 @@ grep -q '^Exec=".*tavik' "$autostart" || fail "the entry starts something else: 
 toggle_login_switch
 wait_for 5 test ! -e "$autostart" || fail "turning the switch off left the autostart entry"
 echo "ok: the login switch writes and removes $autostart"
+
+# 4. Without a tray, the footer's Quit Tavik ends the program.
+read -r width height < <(xdotool getwindowgeometry --shell "$win" |
+    awk -F= '/^WIDTH=/ { w = $2 } /^HEIGHT=/ { h = $2 } END { print w, h }')
+xdotool windowactivate --sync "$win"
+xdotool mousemove --window "$win" $((width - quit_from_bottom_right[0])) \
+    $((height - quit_from_bottom_right[1])) click 1
+wait_for 5 bash -c "! kill -0 $tavik_pid 2>/dev/null" || fail "Quit Tavik in the settings window did not end Tavik"
+echo "ok: the settings window's Quit Tavik ends the program"

@@ -1,19 +1,23 @@
 #include "app/AppFixture.h"
 
 #include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakeSystemTray.h"
 #include "upload/Uploader.h"
 #include "windows/ScreenRecordingRow.h"
 #include "windows/SettingsGeneralSection.h"
 #include "windows/SettingsShortcutsSection.h"
 #include "windows/SettingsWindowController.h"
 #include "windows/ShortcutRecorder.h"
+#include "windows/TrayMenuFooter.h"
 #include "windows/UploadSettingsSection.h"
+#include "windows/WindowRoles.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,10 +25,14 @@ namespace {
 constexpr quint32 ctrlShift = CarbonModifier::command | CarbonModifier::shift;
 constexpr quint32 key1 = 18, key2 = 19, key6 = 22, keyA = 0;
 
-// What a screen reader says the control is called.
+// What a screen reader says the control is called, and what it says after.
 QString accessibleName(QWidget* widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+QString accessibleDescription(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Description) : QString();
 }
 } // namespace
 
@@ -34,6 +42,9 @@ private:
     std::unique_ptr<AppFixture> app;
     FakeLoginItem loginItem;
     int beeps = 0;
+    std::unique_ptr<FakeSystemTray> tray;
+    // The tray menu's items chosen in the window, in order.
+    QStringList chosen;
     std::unique_ptr<SettingsWindowController> controller;
 
     SettingsWindow* window() const { return controller->window(); }
@@ -52,19 +63,33 @@ private:
     }
     bool allThreeHeld() const { return app->hotKeys.held.keys() == QList<quint32>{1, 2, 3}; }
 
+    void showWindow() {
+        SettingsServices services{app->shortcuts, loginItem,     app->capture,
+                                  app->clock,     app->settings, [this] { ++beeps; }};
+        services.tray = tray.get();
+        services.trayMenuItems = {[this] { chosen << "getting started"; },
+                                  [this] { chosen << "check for updates"; },
+                                  [this] { chosen << "quit"; }};
+        controller = std::make_unique<SettingsWindowController>(services);
+        controller->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+    TrayMenuFooter* footer() const { return window()->trayMenuFooter(); }
+
 private Q_SLOTS:
+    void initTestCase() { installWindowRoles(); }
     void init() {
         app = std::make_unique<AppFixture>();
         app->shortcuts.registerAll();
         loginItem = FakeLoginItem{};
         beeps = 0;
-        controller = std::make_unique<SettingsWindowController>(SettingsServices{
-            app->shortcuts, loginItem, app->capture, app->clock, app->settings, [this] { ++beeps; }});
-        controller->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        tray = std::make_unique<FakeSystemTray>();
+        chosen.clear();
+        showWindow();
     }
     void cleanup() {
         controller.reset();
+        tray.reset();
         app.reset();
     }
 
@@ -185,7 +210,112 @@ private Q_SLOTS:
         QVERIFY(allThreeHeld());
     }
 
+    // What the button says beside its name: the keys, that it listens, and
+    // why the keys do not work when they do not.
+    void theRecorderTellsAScreenReaderWhatItHolds() {
+        ShortcutRecorder* area = recorder(HotKeyAction::captureArea);
+        QCOMPARE(accessibleName(area), QStringLiteral("Capture area"));
+        QCOMPARE(accessibleDescription(area), QStringLiteral("Ctrl+Shift+2"));
+        QTest::mouseClick(area, Qt::LeftButton);
+        QCOMPARE(accessibleDescription(area), QStringLiteral("Press keys…"));
+        QTest::keyClick(area, Qt::Key_Escape);
+        QCOMPARE(accessibleDescription(area), QStringLiteral("Ctrl+Shift+2"));
+
+        // Keys that another action holds.
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(area, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(accessibleDescription(area),
+                 QStringLiteral("Ctrl+Shift+2. Ctrl+Shift+1 is already used for "
+                                "\u201CCapture full screen\u201D."));
+        QCOMPARE(accessibleDescription(recorder(HotKeyAction::captureFullScreen)),
+                 QStringLiteral("Ctrl+Shift+1"));
+        // A new recording starts afresh, here or in another row.
+        QTest::mouseClick(recorder(HotKeyAction::captureScrolling), Qt::LeftButton);
+        QCOMPARE(accessibleDescription(area), QStringLiteral("Ctrl+Shift+2"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+
+        // A hot key the system refused, with the caption under its row.
+        app->hotKeys.refuse(key1, ctrlShift, 10);
+        app->shortcuts.registerAll();
+        QCOMPARE(accessibleDescription(recorder(HotKeyAction::captureFullScreen)),
+                 "Ctrl+Shift+1. " + SettingsShortcutsSection::failureText);
+        QCOMPARE(accessibleDescription(area), QStringLiteral("Ctrl+Shift+2"));
+        // While it listens, it says only that.
+        QTest::mouseClick(recorder(HotKeyAction::captureFullScreen), Qt::LeftButton);
+        QCOMPARE(accessibleDescription(recorder(HotKeyAction::captureFullScreen)),
+                 QStringLiteral("Press keys…"));
+    }
+
+    // The tray menu's other items, where no tray shows the menu.
+
+    void theTrayMenuItemsAreOfferedOnlyWithoutATray_data() {
+        QTest::addColumn<bool>("trayThere");
+        QTest::newRow("a tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
+    void theTrayMenuItemsAreOfferedOnlyWithoutATray() {
+        QFETCH(bool, trayThere);
+        controller.reset();
+        tray->setAvailable(trayThere);
+        showWindow();
+        QVERIFY(footer());
+        QCOMPARE(footer()->isVisible(), !trayThere);
+        const QList<QPushButton*> items{footer()->gettingStartedButton(),
+                                        footer()->checkForUpdatesButton(), footer()->quitButton()};
+        QStringList names;
+        for (QPushButton* item : items) {
+            QCOMPARE(item->isVisible(), !trayThere);
+            names << accessibleName(item);
+        }
+        QCOMPARE(names, (QStringList{"Getting Started…", "Check for Updates…", "Quit Tavik"}));
+        // Below everything else, and not cut off.
+        if (!trayThere) {
+            QVERIFY(footer()->geometry().top() > window()->uploadsSection()->geometry().bottom());
+            QVERIFY(footer()->geometry().bottom() < window()->height());
+        }
+    }
+
+    void theTrayMenuItemsFollowATrayHostThatComesOrGoes() {
+        const int withTray = window()->height();
+        QVERIFY(!footer()->isVisible());
+        tray->setAvailable(false);
+        QVERIFY(footer()->isVisible());
+        QTRY_VERIFY(window()->height() > withTray);
+        QVERIFY(footer()->geometry().bottom() < window()->height());
+        tray->setAvailable(true);
+        QVERIFY(!footer()->isVisible());
+        QTRY_COMPARE(window()->height(), withTray);
+    }
+
+    void eachTrayMenuItemDoesWhatTheMenuDoes_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Getting Started…") << "getting started";
+        QTest::newRow("Check for Updates…") << "check for updates";
+        QTest::newRow("Quit Tavik") << "quit";
+    }
+
+    void eachTrayMenuItemDoesWhatTheMenuDoes() {
+        QFETCH(QString, item);
+        tray->setAvailable(false);
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : footer()->findChildren<QPushButton*>())
+            if (candidate->text() == QString::fromUtf8(QTest::currentDataTag()))
+                button = candidate;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(chosen, QStringList{item});
+    }
+
     // The window and its rows.
+
+    // A screen reader announces the window as one, not as a blank area.
+    void readsAsAWindow() {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window());
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Window);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Tavik Settings"));
+    }
 
     void oneWindowForTwoShows() {
         SettingsWindow* first = window();

@@ -3,12 +3,15 @@
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"
 #include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakeSystemTray.h"
 #include "platform/wayland/ScreenshotPermission.h"
 #include "windows/ScreenRecordingRow.h"
 #include "windows/WelcomeView.h"
 #include "windows/WelcomeWindowController.h"
+#include "windows/WindowRoles.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -30,19 +33,45 @@ public:
     bool forgetRefusal() override { return false; }
 };
 
+// Where a tray in the top-right corner of the primary screen holds the icon.
+QRect topRightIcon() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return QRect(screen.right() - 30, screen.top() + 2, 22, 22);
+}
+
 struct Welcome {
-    explicit Welcome(AppFixture& app, std::optional<QRect> tray = std::nullopt,
+    explicit Welcome(AppFixture& app, std::optional<QRect> icon = topRightIcon(),
                      ScreenshotPermissionStore* permission = nullptr)
         : controller(WelcomeServices{app.shortcuts, app.settings, login, app.controller,
-                                     app.capture, app.clock, [tray] { return tray; },
-                                     permission}) {}
+                                     app.capture, app.clock, tray, permission}) {
+        tray.icon = icon;
+    }
     FakeLoginItem login;
+    FakeSystemTray tray;
     WelcomeWindowController controller;
 
     WelcomeView* view() const { return controller.view(); }
     QWidget* window() const { return controller.window(); }
     bool isShowing() const { return window() && window()->isVisible(); }
 };
+
+// Whether the arrow's red shows anywhere in the window.
+bool showsThePinRed(QWidget* window) {
+    const QImage picture = window->grab().toImage();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 230 && c.green() < 110 && c.blue() < 110)
+                return true;
+        }
+    return false;
+}
+
+QPoint centredOrigin(QWidget* window) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    return available.topLeft() + QPoint((available.width() - window->width()) / 2,
+                                        (available.height() - window->height()) / 2);
+}
 
 void showAndActivate(Welcome& welcome) {
     welcome.controller.show();
@@ -57,6 +86,7 @@ class TestWelcomeWindow final : public QObject {
     std::unique_ptr<AppFixture> m_app;
 
 private Q_SLOTS:
+    void initTestCase() { installWindowRoles(); }
     void init() { m_app = std::make_unique<AppFixture>(); }
     void cleanup() { m_app.reset(); }
 
@@ -193,12 +223,82 @@ private Q_SLOTS:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         Welcome welcome(*m_app, QRect(screen.left() + 4, screen.bottom() - 20, 16, 16));
         welcome.controller.show();
-        QCOMPARE(welcome.view()->trayCorner(), TrayCorner::bottomLeft);
+        QCOMPARE(welcome.view()->trayPlace(), TrayPlace::bottomLeft);
         QVERIFY(welcome.view()->lookLine()->text().startsWith(
             "Look for the pin in the tray at the bottom of your screen."));
         QCOMPARE(welcome.window()->pos(),
                  QPoint(available.left() + 24,
                         available.bottom() + 1 - welcome.window()->height() - 10));
+    }
+
+    void saysWhereTavikLives_data() {
+        QTest::addColumn<bool>("trayThere");
+        QTest::addColumn<std::optional<QRect>>("icon");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("arrow");
+        QTest::addColumn<QString>("picture");
+        const QString away = "There's no main window: Tavik is always one shortcut away.";
+        QTest::newRow("a tray in the top-right corner")
+            << true << std::optional(topRightIcon()) << "Tavik lives in your system tray"
+            << "Look for the pin in the tray at the top of your screen. " + away << true
+            << "welcome_tray_at_the_top.png";
+        // KDE Plasma's and GNOME's status-notifier trays never say where.
+        QTest::newRow("a tray that keeps the icon's place to itself")
+            << true << std::optional<QRect>() << "Tavik lives in your system tray"
+            << "Look for the pin in your system tray. " + away << false
+            << "welcome_tray_somewhere.png";
+        const QString open = " Open Tavik from your applications to change its settings.";
+        QTest::newRow("no tray") << false << std::optional(topRightIcon())
+                                 << "Tavik runs in the background" << away + open << false
+                                 << "welcome_no_tray.png";
+    }
+
+    void saysWhereTavikLives() {
+        QFETCH(bool, trayThere);
+        QFETCH(std::optional<QRect>, icon);
+        QFETCH(QString, title);
+        QFETCH(QString, where);
+        QFETCH(bool, arrow);
+        QFETCH(QString, picture);
+        Welcome welcome(*m_app, icon);
+        welcome.tray.setAvailable(trayThere);
+        showAndActivate(welcome);
+        QCOMPARE(welcome.view()->title()->text(), title);
+        QCOMPARE(welcome.view()->lookLine()->text(), where);
+        QCOMPARE(welcome.view()->arrow()->isVisible(), arrow);
+        QCOMPARE(showsThePinRed(welcome.window()), arrow);
+        // Nothing to point at: the middle of the screen, not a corner.
+        if (!arrow)
+            QCOMPARE(welcome.window()->pos(), centredOrigin(welcome.window()));
+        QVERIFY(welcome.window()->grab().save(picture));
+    }
+
+    void followsATrayHostThatComesOrGoes() {
+        Welcome welcome(*m_app);
+        showAndActivate(welcome);
+        QCOMPARE(welcome.view()->trayPlace(), TrayPlace::topRight);
+        welcome.tray.setAvailable(false);
+        QCOMPARE(welcome.view()->trayPlace(), TrayPlace::none);
+        QVERIFY(!welcome.view()->arrow()->isVisible());
+        QCOMPARE(welcome.window()->pos(), centredOrigin(welcome.window()));
+        welcome.tray.setAvailable(true);
+        QCOMPARE(welcome.view()->trayPlace(), TrayPlace::topRight);
+        QVERIFY(welcome.view()->arrow()->isVisible());
+        QVERIFY(showsThePinRed(welcome.window()));
+    }
+
+    // A screen reader announces the window as one, not as a blank area.
+    void readsAsAWindow() {
+        Welcome welcome(*m_app);
+        showAndActivate(welcome);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(welcome.window());
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Welcome to Tavik"));
+        // The view inside is still a plain area.
+        QCOMPARE(QAccessible::queryAccessibleInterface(welcome.view())->role(),
+                 QAccessible::Client);
     }
 
     void theBadgesFollowTheStore() {

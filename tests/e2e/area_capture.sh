@@ -111,7 +111,7 @@ else
     echo "skipped: tray menu (no trayer)"
 fi
 
-# A second plain start leaves the running copy alone and exits 0.
+# A second plain start exits 0 and starts no capture (it opens the settings).
 "$tavik" || fail "a second tavik exited with $?"
 sleep 0.3
 overlay_gone || fail "a second tavik brought something up"

@@ -33,7 +33,7 @@ std::optional<RenderedSelection> renderOutput(const EditorView& view, EditorOutp
 } // namespace
 
 void EditorView::copyImageAndFinish() {
-    commitTextEditing();
+    m_textField.commit();
     const std::optional<RenderedSelection> output = renderOutput(*this, m_outputs);
     if (!output)
         return;
@@ -47,7 +47,7 @@ void EditorView::copyImageAndFinish() {
 }
 
 void EditorView::copyLinkAndFinish() {
-    commitTextEditing();
+    m_textField.commit();
     std::optional<RenderedSelection> output = renderOutput(*this, m_outputs);
     if (!output)
         return;
@@ -60,7 +60,7 @@ void EditorView::copyLinkAndFinish() {
 }
 
 void EditorView::saveAndFinish() {
-    commitTextEditing();
+    m_textField.commit();
     const std::optional<RenderedSelection> output = renderOutput(*this, m_outputs);
     if (!output)
         return;

@@ -4,7 +4,6 @@
 #include "editor/EditorView.h"
 #include "shortcuts/KeyCodes.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -15,9 +14,9 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const std::optional<int> letter = command ? commandLetter(*event) : std::nullopt;
 
-    if (m_textField) {
-        if (!shift && letter == Qt::Key_Z && m_textField->text().isEmpty()) {
-            cancelTextEditing();
+    if (const QLineEdit* field = textField()) {
+        if (!shift && letter == Qt::Key_Z && field->text().isEmpty()) {
+            m_textField.cancel();
             return true;
         }
         return false; // everything else belongs to the field
@@ -44,7 +43,7 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
     case VirtualKey::keypadEnter:
         // Tabbed onto the toolbar, the user presses the focused control; a
         // mouse user never gets there, as no click gives it the focus.
-        if (m_toolbar && m_toolbar->isAncestorOf(QApplication::focusWidget()))
+        if (m_toolbar.hasFocusedControl())
             return false;
         copyLinkAndFinish();
         return true;

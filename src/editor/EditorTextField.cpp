@@ -1,7 +1,7 @@
-// The in-place text field of the editor: typing a new text mark, or re-editing
-// one after a double click.
+#include "editor/EditorTextField.h"
+
 #include "annotation/Geometry.h"
-#include "editor/EditorView.h"
+#include "editor/MarkEditing.h"
 
 #include <cmath>
 #include <QKeyEvent>
@@ -22,9 +22,12 @@ void styleField(QLineEdit* field, const QColor& color, double fontSize) {
 }
 } // namespace
 
-void EditorView::beginTextEditing(const QString& text, const QColor& color, QPointF point,
-                                  double fontSize) {
-    auto* field = new QLineEdit(this);
+EditorTextField::EditorTextField(QWidget* view, MarkEditing& marks, Host& host)
+    : m_view(view), m_marks(marks), m_host(host) {}
+
+void EditorTextField::begin(const QString& text, const QColor& color, QPointF point,
+                            double fontSize) {
+    auto* field = new QLineEdit(m_view);
     field->setFrame(false);
     field->setAttribute(Qt::WA_TranslucentBackground);
     field->setAutoFillBackground(false);
@@ -41,51 +44,52 @@ void EditorView::beginTextEditing(const QString& text, const QColor& color, QPoi
     styleField(field, color, fontSize);
     field->setText(text);
     field->setGeometry(QRect(point.toPoint(), QSize(initialFieldWidth, int(fontSize) + 8)));
-    m_textField = field;
-    m_textOrigin = point;
-    m_textColor = color;
-    m_textFontSize = fontSize;
+    m_field = field;
+    m_origin = point;
+    m_color = color;
+    m_fontSize = fontSize;
     if (!text.isEmpty())
-        fitTextField();
-    connect(field, &QLineEdit::textChanged, this, [this] { fitTextField(); });
+        fit();
+    connect(field, &QLineEdit::textChanged, this, [this] { fit(); });
     field->installEventFilter(this);
     field->show();
     field->setFocus(Qt::OtherFocusReason);
 }
 
-void EditorView::beginEditingExistingText(int index) {
-    const Annotation mark = annotations()[index];
+void EditorTextField::beginEditing(int index) {
+    const Annotation mark = m_marks.annotations()[index];
     m_marks.editingIndex = index;
     m_editedMark = mark;
-    beginTextEditing(mark.text, mark.color, mark.points.value(0), mark.fontSize);
-    update();
+    begin(mark.text, mark.color, mark.points.value(0), mark.fontSize);
+    m_view->update();
 }
 
-void EditorView::fitTextField() {
-    if (!m_textField)
+void EditorTextField::fit() {
+    if (!m_field)
         return;
-    const QString shown = m_textField->text().isEmpty() ? placeholder : m_textField->text();
-    const int fitted = int(std::ceil(measureText(shown, m_textField->font()).width())) + 8;
-    m_textField->resize(std::max(minimumFieldWidth, fitted), m_textField->height());
+    const QString shown = m_field->text().isEmpty() ? placeholder : m_field->text();
+    const int fitted = int(std::ceil(measureText(shown, m_field->font()).width())) + 8;
+    m_field->resize(std::max(minimumFieldWidth, fitted), m_field->height());
 }
 
-void EditorView::applyFontSize(double size) {
-    if (!m_textField) {
-        m_marks.applyFontSize(size);
-        update();
-        return;
-    }
-    m_marks.fontSize = size;
-    m_textFontSize = size;
-    styleField(m_textField, m_textColor, size);
-    m_textField->resize(m_textField->width(), int(size) + 8);
-    fitTextField();
+void EditorTextField::setColor(const QColor& color) {
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Text, color);
+    m_field->setPalette(palette);
+    m_color = color;
 }
 
-void EditorView::commitTextEditing() {
-    if (!m_textField)
+void EditorTextField::setFontSize(double size) {
+    m_fontSize = size;
+    styleField(m_field, m_color, size);
+    m_field->resize(m_field->width(), int(size) + 8);
+    fit();
+}
+
+void EditorTextField::commit() {
+    if (!m_field)
         return;
-    const QString text = m_textField->text().trimmed();
+    const QString text = m_field->text().trimmed();
     const std::optional<Annotation> edited = std::exchange(m_editedMark, std::nullopt);
     const std::optional<int> index = edited ? indexOfEditedMark(*edited) : std::nullopt;
     m_marks.editingIndex.reset();
@@ -93,44 +97,44 @@ void EditorView::commitTextEditing() {
         if (!text.isEmpty()) {
             Annotation mark;
             mark.tool = Tool::text;
-            mark.color = m_textColor;
+            mark.color = m_color;
             mark.width = m_marks.lineWidth;
-            mark.points = {m_textOrigin};
+            mark.points = {m_origin};
             mark.text = text;
-            mark.fontSize = m_textFontSize;
+            mark.fontSize = m_fontSize;
             m_marks.appendText(mark);
         }
     } else if (index) {
-        m_marks.updateText(*index, text, m_textColor, m_textFontSize);
+        m_marks.updateText(*index, text, m_color, m_fontSize);
     }
     // Else an undo or redo from the toolbar took the mark away: the typing
     // goes with it rather than into another mark.
-    closeTextField();
-    refreshToolbarState();
+    close();
+    m_host.textCommitted();
 }
 
-void EditorView::cancelTextEditing() {
-    if (!m_textField)
+void EditorTextField::cancel() {
+    if (!m_field)
         return;
     m_marks.editingIndex.reset();
     m_editedMark.reset();
-    closeTextField();
+    close();
 }
 
-void EditorView::closeTextField() {
-    QLineEdit* field = std::exchange(m_textField, nullptr);
+void EditorTextField::close() {
+    QLineEdit* field = std::exchange(m_field, nullptr);
     field->removeEventFilter(this);
     field->disconnect(this);
     field->hide();
     field->deleteLater();
-    setFocus(Qt::OtherFocusReason);
-    update();
+    m_view->setFocus(Qt::OtherFocusReason);
+    m_view->update();
 }
 
 // An undo or redo swaps the whole list: the mark being re-edited is found
 // again by what it was when editing began, wherever it now sits.
-std::optional<int> EditorView::indexOfEditedMark(const Annotation& edited) const {
-    const QList<Annotation>& marks = annotations();
+std::optional<int> EditorTextField::indexOfEditedMark(const Annotation& edited) const {
+    const QList<Annotation>& marks = m_marks.annotations();
     const auto same = [&](int i) {
         return marks[i].tool == Tool::text && marks[i].points == edited.points &&
                marks[i].text == edited.text;
@@ -143,30 +147,30 @@ std::optional<int> EditorView::indexOfEditedMark(const Annotation& edited) const
     return std::nullopt;
 }
 
-void EditorView::followEditedMark() {
+void EditorTextField::followEditedMark() {
     if (m_editedMark)
         m_marks.editingIndex = indexOfEditedMark(*m_editedMark);
 }
 
-bool EditorView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_textField && event->type() == QEvent::KeyPress) {
+bool EditorTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (handleKeyEvent(key))
+        if (m_host.handleKeyEvent(key))
             return true;
         // Tab would pass the focus on to the toolbar or the view, and the
         // field, still open, would hear no more keys.
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             return true;
         if (key->key() == Qt::Key_Escape) {
-            cancelTextEditing();
+            cancel();
             return true;
         }
         // Return is taken here rather than through returnPressed: QLineEdit leaves
         // the key unaccepted, and the editor would then treat it as "copy link".
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            commitTextEditing();
+            commit();
             return true;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }

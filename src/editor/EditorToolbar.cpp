@@ -1,15 +1,16 @@
-// The toolbar beside the selection: the tools, the outputs, undo and redo, the
-// colour strip and the size slider.
+#include "editor/EditorToolbar.h"
+
 #include "editor/ColorStrip.h"
-#include "editor/EditorView.h"
 #include "editor/ToolbarControls.h"
 #include "editor/ToolbarIcons.h"
 #include "editor/ToolbarPlacement.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,52 +46,24 @@ QString text(const char* s) {
     return QString::fromUtf8(s);
 }
 
-// The toolbar's controls never take the focus, but a click on one still hands it
-// to the nearest ancestor that accepts clicks: the editor, which would leave an
-// open text field no longer typing. The focus goes straight back to the field.
-// (A click on the editor itself then stores the text and focuses the editor.)
-class TextFieldKeepsFocus final : public QObject {
-public:
-    explicit TextFieldKeepsFocus(EditorView* editor) : QObject(editor), m_editor(editor) {
-        editor->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_editor && event->type() == QEvent::FocusIn &&
-            static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
-            if (QLineEdit* field = m_editor->textField())
-                field->setFocus(Qt::OtherFocusReason);
-        }
-        return false;
-    }
-
-private:
-    EditorView* m_editor;
-};
-
 } // namespace
 
-QWidget* EditorView::toolbar() const {
-    return m_toolbar;
-}
+EditorToolbar::EditorToolbar(QWidget* view, QSizeF screen, Host& host)
+    : m_view(view), m_screen(screen), m_host(host) {}
 
-bool EditorView::isToolbarShown() const {
-    return m_toolbar && !m_toolbar->isHidden();
-}
-
-void EditorView::buildToolbar() {
-    // The toolbar lives inside the editor, but its handlers must not keep a
-    // finished editor alive or act on one that is gone.
-    const QPointer<EditorView> editor(this);
-    auto act = [editor](void (EditorView::*action)()) {
-        return [editor, action] {
-            if (editor)
-                (editor->*action)();
+void EditorToolbar::build() {
+    // The controls live inside the view, which deletes them only after this
+    // object is gone: a handler acts only while the toolbar, and so the view
+    // that holds it, is there.
+    const QPointer<EditorToolbar> self(this);
+    auto act = [self](void (Host::*action)()) {
+        return [self, action] {
+            if (self)
+                (self->m_host.*action)();
         };
     };
 
-    auto* container = new ToolbarContainer(this);
+    auto* container = new ToolbarContainer(m_view);
     container->setAccessibleName(QStringLiteral("Editor toolbar"));
 
     auto* row1 = new QHBoxLayout;
@@ -98,9 +71,9 @@ void EditorView::buildToolbar() {
     for (const ToolEntry& entry : toolEntries) {
         const Tool tool = entry.tool;
         auto* button =
-            makeToolbarButton(symbolIcon(text(entry.symbol)), text(entry.toolTip), [editor, tool] {
-                if (editor)
-                    editor->selectTool(tool);
+            makeToolbarButton(symbolIcon(text(entry.symbol)), text(entry.toolTip), [self, tool] {
+                if (self)
+                    self->m_host.selectTool(tool);
             });
         button->setToolChoice();
         m_toolButtons[tool] = button;
@@ -113,54 +86,43 @@ void EditorView::buildToolbar() {
     row1->addWidget(spacer, 1);
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("arrow.down.doc")),
                                       QStringLiteral("Scrolling capture of this area"),
-                                      act(&EditorView::requestScrollCapture)));
+                                      act(&Host::requestScrollCapture)));
     row1->addWidget(makeSeparator(), 0, Qt::AlignVCenter);
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("square.and.arrow.down")),
-                                      QStringLiteral("Save (Ctrl+S)"),
-                                      act(&EditorView::saveAndFinish)));
+                                      QStringLiteral("Save (Ctrl+S)"), act(&Host::saveAndFinish)));
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("doc.on.doc")),
                                       QStringLiteral("Copy image (Ctrl+C)"),
-                                      act(&EditorView::copyImageAndFinish)));
+                                      act(&Host::copyImageAndFinish)));
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("link"), accentColor()),
                                       QStringLiteral("Copy link (Enter)"),
-                                      act(&EditorView::copyLinkAndFinish)));
+                                      act(&Host::copyLinkAndFinish)));
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("xmark")),
-                                      QStringLiteral("Cancel (Esc)"), act(&EditorView::cancel)));
+                                      QStringLiteral("Cancel (Esc)"), act(&Host::cancel)));
 
     auto* history = new QHBoxLayout;
     history->setSpacing(2);
     history->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("arrow.uturn.backward")),
-                                         QStringLiteral("Undo (Ctrl+Z)"), act(&EditorView::undo)));
+                                         QStringLiteral("Undo (Ctrl+Z)"), act(&Host::undo)));
     history->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("arrow.uturn.forward")),
-                                         QStringLiteral("Redo (Ctrl+Shift+Z)"),
-                                         act(&EditorView::redo)));
+                                         QStringLiteral("Redo (Ctrl+Shift+Z)"), act(&Host::redo)));
 
-    m_colorStrip = new ColorStripView(
-        [editor] {
-            if (editor)
-                editor->beginStyleGesture();
-        },
-        [editor](const QColor& color) {
-            if (editor)
-                editor->applyColor(color);
-        });
+    m_colorStrip = new ColorStripView(act(&Host::beginStyleGesture), [self](const QColor& color) {
+        if (self)
+            self->m_host.applyColor(color);
+    });
     m_colorStrip->setFixedSize(stripWidth, stripHeight);
 
     m_sizeSlider = new ClosureSlider;
     m_sizeSlider->setRange(1, 16);
-    m_sizeSlider->showValue(m_marks.lineWidth);
     m_sizeSlider->setToolTip(QStringLiteral("Size: line width, text and numbers"));
     m_sizeSlider->setAccessibleName(QStringLiteral("Size"));
     m_sizeSlider->setFixedWidth(sliderWidth);
     m_sizeSlider->setFixedHeight(18);
-    m_sizeSlider->handler = [editor](double v) {
-        if (editor)
-            editor->applySizeValue(v);
+    m_sizeSlider->handler = [self](double v) {
+        if (self)
+            self->m_host.applySizeValue(v);
     };
-    m_sizeSlider->onBegin = [editor] {
-        if (editor)
-            editor->beginStyleGesture();
-    };
+    m_sizeSlider->onBegin = act(&Host::beginStyleGesture);
 
     auto* row2 = new QHBoxLayout;
     row2->setSpacing(8);
@@ -183,39 +145,62 @@ void EditorView::buildToolbar() {
     content->addLayout(row2);
     content->setSizeConstraint(QLayout::SetFixedSize);
 
-    new TextFieldKeepsFocus(this);
+    m_view->installEventFilter(this);
 
     container->adjustSize();
     container->move(0, 0);
-    m_toolbar = container;
+    m_panel = container;
 }
 
-void EditorView::showToolbar() {
-    if (!m_toolbar)
-        buildToolbar();
-    m_toolbar->show();
-    m_toolbar->raise();
-    refreshToolbarState();
-    positionToolbar();
+bool EditorToolbar::isShown() const {
+    return m_panel && !m_panel->isHidden();
 }
 
-void EditorView::hideToolbar() {
-    if (m_toolbar)
-        m_toolbar->hide();
+void EditorToolbar::show() {
+    if (!m_panel)
+        build();
+    m_panel->show();
+    m_panel->raise();
 }
 
-void EditorView::positionToolbar() {
-    if (!m_toolbar || !m_selection)
+void EditorToolbar::hide() {
+    if (m_panel)
+        m_panel->hide();
+}
+
+void EditorToolbar::followSelection(const QRectF& selection) {
+    if (!m_panel)
         return;
-    const QPointF origin = toolbarOrigin(m_toolbar->size(), *m_selection, m_size);
-    m_toolbar->move(origin.toPoint());
+    const QPointF origin = toolbarOrigin(m_panel->size(), selection, m_screen);
+    m_panel->move(origin.toPoint());
 }
 
-void EditorView::refreshToolbarState() {
-    if (!m_toolbar)
+void EditorToolbar::showChoices(Tool tool, const QColor& color, double sizeValue) {
+    if (!m_panel)
         return;
-    for (auto [tool, button] : m_toolButtons)
-        button->setSelectedItem(tool == m_marks.tool);
-    m_colorStrip->setSelectedColor(m_marks.color);
-    m_sizeSlider->showValue(currentSizeValue());
+    for (auto [choice, button] : m_toolButtons)
+        button->setSelectedItem(choice == tool);
+    m_colorStrip->setSelectedColor(color);
+    m_sizeSlider->showValue(sizeValue);
+}
+
+bool EditorToolbar::covers(QPointF p) const {
+    return m_panel && m_panel->isVisible() && m_panel->geometry().contains(p.toPoint());
+}
+
+bool EditorToolbar::hasFocusedControl() const {
+    return m_panel && m_panel->isAncestorOf(QApplication::focusWidget());
+}
+
+// The toolbar's controls never take the focus, but a click on one still hands it
+// to the nearest ancestor that accepts clicks: the view, which would leave an
+// open text field no longer typing. The focus goes straight back to the field.
+// (A click on the view itself then stores the text and focuses the view.)
+bool EditorToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+        if (QLineEdit* field = m_host.textField())
+            field->setFocus(Qt::OtherFocusReason);
+    }
+    return false;
 }

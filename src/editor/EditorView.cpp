@@ -4,7 +4,6 @@
 #include "editor/EditorDrawing.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -30,7 +29,6 @@ EditorView::EditorView(QSizeF size, QImage image, double scale, QWidget* parent)
     const bool ownPixels = qRound(m_image.width() / scale) == qRound(size.width()) &&
                            qRound(m_image.height() / scale) == qRound(size.height());
     m_image.setDevicePixelRatio(ownPixels ? scale : m_image.width() / size.width());
-    m_textColor = m_marks.color;
     resize(size.toSize());
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -97,7 +95,7 @@ void EditorView::leaveEvent(QEvent*) {
 }
 
 void EditorView::press(QPointF p, int clickCount) {
-    commitTextEditing();
+    m_textField.commit();
     if (m_selection && !isSelectionDrag()) {
         if (const auto edges = handleEdgesAt(p)) {
             m_drag = Drag::resizing;
@@ -121,7 +119,7 @@ void EditorView::press(QPointF p, int clickCount) {
     // Once there are marks the selection can only be resized or moved.
     if (!annotations().isEmpty())
         return;
-    hideToolbar();
+    m_toolbar.hide();
     m_drag = Drag::selecting;
     m_dragStart = p;
     m_selection = QRectF(p, QSizeF(0, 0));
@@ -131,13 +129,13 @@ void EditorView::press(QPointF p, int clickCount) {
 void EditorView::markPress(QPointF p, int clickCount) {
     switch (m_marks.press(p, clickCount)) {
     case MarkEditing::PressResult::reeditText:
-        beginEditingExistingText(*m_marks.selectedIndex());
+        m_textField.beginEditing(*m_marks.selectedIndex());
         break;
     case MarkEditing::PressResult::pickedMark:
         setCursor(Qt::ClosedHandCursor);
         break;
     case MarkEditing::PressResult::openText:
-        beginTextEditing(QString(), m_marks.color, p, m_marks.fontSize);
+        m_textField.begin(QString(), m_marks.color, p, m_marks.fontSize);
         break;
     case MarkEditing::PressResult::startedMark:
         if (m_marks.tool == Tool::arrow || m_marks.tool == Tool::line ||
@@ -215,7 +213,7 @@ void EditorView::showCursorAfterDrawing() {
 }
 
 void EditorView::updateCursor(QPointF p) {
-    if (m_toolbar && m_toolbar->isVisible() && m_toolbar->geometry().contains(p.toPoint())) {
+    if (m_toolbar.covers(p)) {
         setCursor(Qt::ArrowCursor);
     } else if (const auto edges = handleEdgesAt(p)) {
         if (*edges == Edges(Edge::left) || *edges == Edges(Edge::right))
@@ -234,7 +232,7 @@ void EditorView::updateCursor(QPointF p) {
 }
 
 void EditorView::requestScrollCapture() {
-    commitTextEditing();
+    m_textField.commit();
     if (m_selection) {
         if (const auto area = scrollCaptureArea(*m_selection, bounds())) {
             if (onScrollCapture)
@@ -246,18 +244,15 @@ void EditorView::requestScrollCapture() {
 }
 
 void EditorView::selectTool(Tool tool) {
-    commitTextEditing();
+    m_textField.commit();
     m_marks.tool = tool;
     refreshToolbarState();
 }
 
 void EditorView::applyColor(const QColor& color) {
     m_marks.color = color;
-    if (m_textField) {
-        QPalette palette = m_textField->palette();
-        palette.setColor(QPalette::Text, color);
-        m_textField->setPalette(palette);
-        m_textColor = color;
+    if (m_textField.isOpen()) {
+        m_textField.setColor(color);
     } else {
         m_marks.applyColor(color);
         update();
@@ -266,12 +261,22 @@ void EditorView::applyColor(const QColor& color) {
 }
 
 void EditorView::applyLineWidth(double width) {
-    if (m_textField) {
+    if (m_textField.isOpen()) {
         m_marks.lineWidth = width;
         return;
     }
     m_marks.applyLineWidth(width);
     update();
+}
+
+void EditorView::applyFontSize(double size) {
+    if (!m_textField.isOpen()) {
+        m_marks.applyFontSize(size);
+        update();
+        return;
+    }
+    m_marks.fontSize = size;
+    m_textField.setFontSize(size);
 }
 
 void EditorView::applySizeValue(double v) {
@@ -284,7 +289,7 @@ void EditorView::undo() {
         QApplication::beep();
         return;
     }
-    followEditedMark();
+    m_textField.followEditedMark();
     refreshToolbarState();
     update();
 }
@@ -294,18 +299,33 @@ void EditorView::redo() {
         QApplication::beep();
         return;
     }
-    followEditedMark();
+    m_textField.followEditedMark();
     refreshToolbarState();
     update();
 }
 
 void EditorView::deleteSelectedMark() {
-    if (m_textField || !m_marks.deleteSelectedMark()) {
+    if (m_textField.isOpen() || !m_marks.deleteSelectedMark()) {
         QApplication::beep();
         return;
     }
     refreshToolbarState();
     update();
+}
+
+void EditorView::showToolbar() {
+    m_toolbar.show();
+    refreshToolbarState();
+    positionToolbar();
+}
+
+void EditorView::positionToolbar() {
+    if (m_selection)
+        m_toolbar.followSelection(*m_selection);
+}
+
+void EditorView::refreshToolbarState() {
+    m_toolbar.showChoices(m_marks.tool, m_marks.color, currentSizeValue());
 }
 
 void EditorView::finish() {

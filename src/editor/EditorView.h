@@ -1,6 +1,8 @@
 #pragma once
 
 #include "annotation/Annotation.h"
+#include "editor/EditorTextField.h"
+#include "editor/EditorToolbar.h"
 #include "editor/MarkEditing.h"
 #include "editor/MarksLayer.h"
 #include "editor/SelectionGeometry.h"
@@ -10,19 +12,19 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <optional>
 
 class QLineEdit;
-class ClosureButton;
-class ClosureSlider;
-class ColorStripView;
 class EditorOutputs;
 
 // The full-screen capture editor: the frozen screen, the selection with its
 // handles, and the marks drawn inside it. Coordinates are points with the origin
 // at the top-left of the captured screen; image pixels are points x scale.
-class EditorView final : public QWidget {
+// The text field and the toolbar are parts of their own, each answered by the
+// view through its host interface.
+class EditorView final : public QWidget,
+                         private EditorTextField::Host,
+                         private EditorToolbar::Host {
     Q_OBJECT
 public:
     // `size` is the screen's size in points, `image` the capture in pixels.
@@ -55,27 +57,23 @@ public:
     std::optional<int> annotationIndexAt(QPointF p) const { return m_marks.annotationIndexAt(p); }
     bool isCursorHidden() const { return m_cursorHidden; }
 
-    void selectTool(Tool tool);
-    void applyColor(const QColor& color);
+    void selectTool(Tool tool) override;
+    void applyColor(const QColor& color) override;
     void applyLineWidth(double width);
     void applyFontSize(double size);
     // The size slider: line width v and font size 2v + 10.
-    void applySizeValue(double v);
-    void beginStyleGesture() { m_marks.beginStyleGesture(); }
+    void applySizeValue(double v) override;
+    void beginStyleGesture() override { m_marks.beginStyleGesture(); }
     double currentSizeValue() const { return m_marks.currentSizeValue(); }
-    void undo();
-    void redo();
+    void undo() override;
+    void redo() override;
     void deleteSelectedMark();
 
-    // The in-place text field.
-    QLineEdit* textField() const { return m_textField; }
-    void beginTextEditing(const QString& text, const QColor& color, QPointF point, double fontSize);
-    void beginEditingExistingText(int index);
-    void commitTextEditing();
-    void cancelTextEditing();
+    // The in-place text field, or null.
+    QLineEdit* textField() const override { return m_textField.field(); }
 
     // The editor's keys; true when the key was used (and must go no further).
-    bool handleKeyEvent(QKeyEvent* event);
+    bool handleKeyEvent(QKeyEvent* event) override;
 
     // The drags exclude each other; these name the one in progress.
     bool isSelecting() const { return m_drag == Drag::selecting; }
@@ -84,20 +82,17 @@ public:
 
     // Output actions: each commits an open text field, renders, and ends the editor.
     void setOutputs(EditorOutputs* outputs) { m_outputs = outputs; }
-    void copyImageAndFinish();
-    void copyLinkAndFinish();
-    void saveAndFinish();
-    void cancel();
+    void copyImageAndFinish() override;
+    void copyLinkAndFinish() override;
+    void saveAndFinish() override;
+    void cancel() override;
 
-    // The toolbar beside the selection.
-    QWidget* toolbar() const;
-    bool isToolbarShown() const;
+    // The toolbar beside the selection; null until first shown.
+    QWidget* toolbar() const { return m_toolbar.widget(); }
+    bool isToolbarShown() const { return m_toolbar.isShown(); }
     void showToolbar();
-    void hideToolbar();
-    void positionToolbar();
-    void refreshToolbarState();
 
-    void requestScrollCapture();
+    void requestScrollCapture() override;
     void updateCursor(QPointF p);
 
 Q_SIGNALS:
@@ -112,7 +107,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Drag { none, selecting, resizing, movingSelection };
@@ -126,11 +120,9 @@ private:
     void markPress(QPointF p, int clickCount);
     void hideCursorForDrawing();
     void showCursorAfterDrawing();
-    void fitTextField();
-    void closeTextField();
-    std::optional<int> indexOfEditedMark(const Annotation& edited) const;
-    void followEditedMark();
-    void buildToolbar();
+    void positionToolbar();
+    void refreshToolbarState();
+    void textCommitted() override { refreshToolbarState(); }
     void finish();
 
     QSizeF m_size;
@@ -149,16 +141,10 @@ private:
     MarksLayer m_marksLayer;
     bool m_cursorHidden = false;
 
-    QLineEdit* m_textField = nullptr;
-    std::optional<Annotation> m_editedMark; // as it was when its re-edit began
-    QPointF m_textOrigin;
-    QColor m_textColor;
-    double m_textFontSize = 18;
-
-    QWidget* m_toolbar = nullptr;
-    std::map<Tool, ClosureButton*> m_toolButtons;
-    ColorStripView* m_colorStrip = nullptr;
-    ClosureSlider* m_sizeSlider = nullptr;
+    // After the marks, which they work on; destroyed before the view's
+    // children, their widgets.
+    EditorTextField m_textField{this, m_marks, *this};
+    EditorToolbar m_toolbar{this, m_size, *this};
 
     EditorOutputs* m_outputs = nullptr;
 };

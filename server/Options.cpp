@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "IpAddress.h"
+#include "Postgres.h"
 
 #include <charconv>
 #include <optional>
@@ -131,6 +132,11 @@ Command parseCommandLine(const std::vector<std::string>& args) {
         const bool serving = command.kind == Command::Kind::serve;
         if (arg == "--data") {
             o.dataDir = value;
+        } else if (arg == "--database") {
+            std::string error;
+            if (!pg::checkUri(value, error))
+                return invalid(error);
+            o.database = value;
         } else if (blocking && (arg == "--image" || arg == "--hash")) {
             if (!command.key.empty())
                 return invalid("block takes one key");
@@ -181,7 +187,9 @@ Command parseCommandLine(const std::vector<std::string>& args) {
         }
     }
 
-    if (command.options.dataDir.empty())
+    // Blocking touches the rows alone, which a shared database holds.
+    if (command.options.dataDir.empty() &&
+        (command.kind != Command::Kind::block || command.options.database.empty()))
         return invalid("--data is required");
     if (command.kind == Command::Kind::block && command.key.empty())
         return invalid("block needs the device key");
@@ -201,7 +209,7 @@ std::string usageText() {
                       [--daily-bytes N] [--trusted-proxy ADDRESS]
                       [--max-connections N] [--address-connections N] [--idle-timeout S]
                       [--body-memory N]
-  tavik-upload-server block --data DIR (KEY | - | --image ID | --hash HEX)
+  tavik-upload-server block (--data DIR | --database URI) (KEY | - | --image ID | --hash HEX)
   tavik-upload-server --help
 
 The image service of Tavik, over HTTPS.
@@ -214,6 +222,9 @@ Options:
   --cert FILE          PEM certificate chain of the server
   --key FILE           PEM private key of the server
   --data DIR           folder for the database and the images (created if missing)
+  --database URI       keep the rows in PostgreSQL instead (postgresql://USER@HOST:PORT/DB),
+                       shared by every instance; --data then holds the images only. The
+                       password comes from PGPASSWORD or ~/.pgpass, never the URI
   --public-url URL     start of the links handed out (default https://HOST:PORT);
                        links are URL/i/ID.png
   --max-bytes N        largest accepted image in bytes (default 26214400)
@@ -245,5 +256,6 @@ block --data DIR -           the same, reading the key from standard input
 block --data DIR --image ID  blocks the device that uploaded the image ID
 block --data DIR --hash HEX  blocks the device whose key has that SHA-256 (the
                              key_hash column of the database)
+block --database URI ...     the same, for every instance that shares the database
 )";
 }

@@ -11,6 +11,9 @@ struct ServerOptions {
     std::string certFile;
     std::string keyFile;
     std::string dataDir;
+    // A libpq URI of the PostgreSQL database shared by several instances;
+    // empty: SQLite in dataDir. Never holds a password.
+    std::string database;
     std::string publicUrl; // empty: https://<listen address>
     std::size_t maxBytes = 25 * 1024 * 1024;
     std::size_t bodyMemory = 256 * 1024 * 1024; // request bodies of all connections together
@@ -31,7 +34,7 @@ struct ServerOptions {
 struct Command {
     enum class Kind { serve, block, help, invalid };
     Kind kind = Kind::invalid;
-    ServerOptions options; // serve; block uses dataDir
+    ServerOptions options; // serve; block uses dataDir or database
     enum class BlockBy { key, keyFromInput, image, hash };
     BlockBy blockBy = BlockBy::key;
     std::string key;   // block: the key, image id or key hash, as blockBy says

@@ -122,13 +122,24 @@ std::optional<HttpResponse> refuseBody(const HttpRequest& request) {
     return std::nullopt;
 }
 
-enum class Route { registration, upload, image, none };
+// A back-end that cannot be reached answers for a moment only; the client
+// tries again, and a load balancer's next instance may do better.
+HttpResponse unavailable(bool close) {
+    HttpResponse response = errorResponse(503, "the service's storage cannot be reached just now");
+    response.headers.emplace_back("Retry-After", "5");
+    response.closeConnection = close;
+    return response;
+}
+
+enum class Route { registration, upload, image, health, none };
 
 Route routeOf(const HttpRequest& request, std::string* imageId = nullptr) {
     if (request.method == "POST" && request.path == "/api/register")
         return Route::registration;
     if (request.method == "POST" && request.path == "/api/upload")
         return Route::upload;
+    if ((request.method == "GET" || request.method == "HEAD") && request.path == "/healthz")
+        return Route::health;
     constexpr std::string_view prefix = "/i/";
     constexpr std::string_view suffix = ".png";
     const std::string& path = request.path;
@@ -235,6 +246,16 @@ std::string RequestHandler::publicUrl(const ServerOptions& options, int port) {
 
 std::optional<HttpResponse> RequestHandler::begin(const HttpRequest& request,
                                                   RequestBody& body) const {
+    try {
+        return beginChecked(request, body);
+    } catch (const StoreUnavailable&) {
+        // The body is unread: the connection cannot carry another request.
+        return unavailable(true);
+    }
+}
+
+std::optional<HttpResponse> RequestHandler::beginChecked(const HttpRequest& request,
+                                                         RequestBody& body) const {
     if (request.headers.size() > maxHeaderCount)
         return refusal(431, "too many header fields");
     switch (routeOf(request)) {
@@ -245,6 +266,7 @@ std::optional<HttpResponse> RequestHandler::begin(const HttpRequest& request,
             return refusal(415, "Content-Encoding must be identity");
         return refuseBody(request);
     case Route::image:
+    case Route::health:
         return refuseBody(request);
     case Route::none:
         break;
@@ -280,6 +302,15 @@ std::optional<HttpResponse> RequestHandler::receive(const HttpRequest& request, 
 }
 
 HttpResponse RequestHandler::finish(const HttpRequest& request, RequestBody& body) {
+    try {
+        return finishChecked(request, body);
+    } catch (const StoreUnavailable&) {
+        body.release();
+        return unavailable(false);
+    }
+}
+
+HttpResponse RequestHandler::finishChecked(const HttpRequest& request, RequestBody& body) {
     std::string imageId;
     switch (routeOf(request, &imageId)) {
     case Route::registration:
@@ -293,6 +324,9 @@ HttpResponse RequestHandler::finish(const HttpRequest& request, RequestBody& bod
     }
     case Route::image:
         return serveImage(imageId);
+    case Route::health:
+        m_store.checkReachable();
+        return json(200, "{\"status\": \"ok\"}\n");
     case Route::none:
         break;
     }
@@ -312,7 +346,9 @@ std::string RequestHandler::clientAddress(const HttpRequest& request) const {
 }
 
 HttpResponse RequestHandler::registerDevice(const HttpRequest& request) {
-    if (!m_registrations.allow(clientAddress(request)))
+    if (!m_registrations.allow(clientAddress(request)) ||
+        !m_store.allowAddress("registrations", clientAddress(request),
+                              m_options.addressRegistrations))
         return errorResponse(429, "too many registrations from this address");
     const std::string key = m_store.registerDevice(m_options.keyPrefix);
     return json(200, "{\"key\": " + jsonString(key) + "}\n");
@@ -350,7 +386,8 @@ std::optional<HttpResponse> RequestHandler::beginUpload(const HttpRequest& reque
         refused->closeConnection = true;
         return refused;
     }
-    if (!m_uploads.allow(clientAddress(request)))
+    if (!m_uploads.allow(clientAddress(request)) ||
+        !m_store.allowAddress("uploads", clientAddress(request), m_options.addressUploads))
         return refusal(429, "too many uploads from this address");
     if (request.count("Content-Length") == 1 &&
         !body.reserve(m_bodyBudget,
@@ -387,26 +424,18 @@ HttpResponse RequestHandler::upload(const HttpRequest& request, RequestBody& bod
 }
 
 HttpResponse RequestHandler::serveImage(const std::string& id) {
-    const auto file = m_store.imageFile(id);
-    if (!file)
-        return errorResponse(404, "no such image");
-    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
-    // Out of file descriptors (EMFILE) or a folder made unreadable: the image
-    // exists, and a cache must not remember it as gone.
-    if (fd < 0 && errno == ENOENT)
-        return errorResponse(404, "no such image");
-    if (fd < 0)
+    const ImageObjects::Opened opened = m_store.openImage(id);
+    // Out of file descriptors, or a store that cannot be reached: the image
+    // may exist, and a cache must not remember it as gone.
+    if (opened.outcome == ImageObjects::Opened::Outcome::unavailable)
         return errorResponse(503, "cannot open the image just now");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return errorResponse(500, "could not read the image");
-    }
+    if (opened.outcome == ImageObjects::Opened::Outcome::missing)
+        return errorResponse(404, "no such image");
     HttpResponse response;
     response.headers = {{"Content-Type", "image/png"},
                         {"X-Content-Type-Options", "nosniff"},
                         // Ids are never reused, so the bytes behind a link never change.
                         {"Cache-Control", "public, max-age=31536000, immutable"}};
-    response.file = {fd, std::uint64_t(info.st_size)};
+    response.file = {opened.fd, opened.size};
     return response;
 }

@@ -109,6 +109,8 @@ public:
     void setPort(int port) { m_port = port; }
 
 private:
+    std::optional<HttpResponse> beginChecked(const HttpRequest& request, RequestBody& body) const;
+    HttpResponse finishChecked(const HttpRequest& request, RequestBody& body);
     HttpResponse registerDevice(const HttpRequest& request);
     // What refuses an upload from its header fields; asked before its body
     // is read and again once it is in, as the device may be blocked meanwhile.

@@ -1,5 +1,8 @@
 #include "Service.h"
 
+#include "FolderObjects.h"
+#include "PostgresMetadata.h"
+
 #include <gnutls/gnutls.h>
 #include <microhttpd.h>
 
@@ -186,10 +189,21 @@ std::size_t keepEncoded(void*, MHD_Connection*, char* text) noexcept {
 
 } // namespace
 
+Store openStore(const ServerOptions& options) {
+    if (options.database.empty())
+        return Store(options.dataDir);
+    // One connection per thread that serves requests, each held only for a
+    // statement or two and never while a client sends or reads.
+    return Store(std::make_unique<PostgresMetadata>(options.database, serviceThreads),
+                 std::make_unique<FolderObjects>(options.dataDir));
+}
+
 UploadService::UploadService(ServerOptions options)
-    : m_options(std::move(options)), m_store(m_options.dataDir),
-      m_registrations(m_options.addressRegistrations, std::chrono::hours(1)),
-      m_uploads(m_options.addressUploads, std::chrono::hours(1)),
+    : m_options(std::move(options)), m_store(openStore(m_options)),
+      // Limits shared with other instances are counted by the store instead.
+      m_registrations(m_store.countsAddresses() ? 0 : m_options.addressRegistrations,
+                      std::chrono::hours(1)),
+      m_uploads(m_store.countsAddresses() ? 0 : m_options.addressUploads, std::chrono::hours(1)),
       m_bodyBudget(m_options.bodyMemory),
       m_handler(m_options, m_store, m_registrations, m_uploads, m_bodyBudget),
       m_certificate(readFile(m_options.certFile)), m_key(readFile(m_options.keyFile)) {

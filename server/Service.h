@@ -11,6 +11,9 @@
 
 struct MHD_Daemon;
 
+// The store that `options` name: SQLite and files in --data by default.
+Store openStore(const ServerOptions& options);
+
 // The HTTPS front of the store: registration, upload and image links, served
 // by a few event-driven threads, so that slow or idle clients hold a socket
 // and a little memory each rather than a thread.

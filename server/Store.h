@@ -1,27 +1,27 @@
 #pragma once
 
+#include "ImageObjects.h"
+#include "Metadata.h"
+
 #include <filesystem>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 
-struct sqlite3;
-
-// Devices and images of the service, kept in one folder: an SQLite database
-// ("tavik-upload.sqlite3") and the PNG files under "images/". Device keys are
-// stored only as SHA-256 hashes; they are long random strings, so a plain hash
-// is enough to make a stolen database useless for uploading. Safe to use from
-// the server's worker threads.
+// Devices and images of the service, over two back-ends: the rows (Metadata)
+// and the images' bytes (ImageObjects). By default both live in one folder:
+// an SQLite database ("tavik-upload.sqlite3") and the PNG files under
+// "images/". Device keys are stored only as SHA-256 hashes; they are long
+// random strings, so a plain hash is enough to make a stolen database useless
+// for uploading. Safe to use from the server's worker threads.
 class Store final {
 public:
-    // Throws std::runtime_error when the folder or the database cannot be opened.
+    // SQLite and files in `dataDir`. Throws std::runtime_error when the folder
+    // or the database cannot be opened.
     explicit Store(std::filesystem::path dataDir);
-    ~Store();
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
+    Store(std::unique_ptr<Metadata> metadata, std::unique_ptr<ImageObjects> objects);
 
-    enum class Device { unknown, active, blocked };
+    using Device = Metadata::Device;
 
     // A fresh device key: `prefix` then 43 characters from the system's CSPRNG.
     std::string registerDevice(const std::string& prefix);
@@ -41,27 +41,29 @@ public:
     };
     // Stores `png` for the device unless it already stored `dailyLimit` images
     // today (UTC), or everyone together already stored `dailyBytes` bytes today;
-    // a limit of 0 means none. The file is on disk, synced, before its row
-    // exists, so an id handed out always serves the whole image.
+    // a limit of 0 means none. The place is taken first, the bytes stored
+    // durably next, and only then is the id made servable, so an id handed
+    // out always serves the whole image; a failed store gives the place back.
     AddResult addImage(const std::string& key, const std::string& png, long long dailyLimit,
                        long long dailyBytes = 0);
 
+    // An image of ours, opened; `missing` for an id that is not one of ours.
+    ImageObjects::Opened openImage(const std::string& id);
     // The bytes of a stored image; nothing for an id that is not one of ours.
     std::optional<std::string> image(const std::string& id);
-    // The file of a stored image; nothing for an id that is not one of ours.
-    std::optional<std::filesystem::path> imageFile(const std::string& id);
+
+    // The per-address hourly limits: true when `address`'s bucket may act once
+    // more; always true when they are counted in memory instead.
+    bool countsAddresses() const { return m_metadata->countsAddresses(); }
+    bool allowAddress(const std::string& kind, const std::string& address, long long limit);
+
+    // Throws StoreUnavailable when either back-end cannot be reached.
+    void checkReachable();
 
     static bool isImageId(const std::string& id);
+    static std::string keyHash(const std::string& key);
 
 private:
-    std::filesystem::path imagePath(const std::string& id) const;
-    void exec(const char* sql);
-
-    std::filesystem::path m_dataDir;
-    sqlite3* m_db = nullptr;
-    std::mutex m_mutex;
-    // Uploads whose file is being written and whose row is not in yet; they
-    // count towards the limits already.
-    std::map<std::string, long long> m_pendingByDevice;
-    long long m_pendingBytes = 0;
+    std::unique_ptr<ImageObjects> m_objects;
+    std::unique_ptr<Metadata> m_metadata;
 };

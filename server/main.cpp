@@ -1,5 +1,7 @@
 #include "Options.h"
+#include "PostgresMetadata.h"
 #include "Service.h"
+#include "SqliteMetadata.h"
 #include "Store.h"
 
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -14,32 +17,39 @@
 
 namespace {
 
-int block(const Command& command) {
+std::unique_ptr<Metadata> openMetadata(const ServerOptions& options) {
+    if (!options.database.empty())
+        return std::make_unique<PostgresMetadata>(options.database, 1);
     // Blocking in a mistyped folder would quietly make a new, empty store there.
-    if (!std::filesystem::exists(std::filesystem::path(command.options.dataDir) /
-                                 "tavik-upload.sqlite3")) {
-        std::cerr << "tavik-upload-server: no service data in " << command.options.dataDir << "\n";
-        return 1;
+    if (!std::filesystem::exists(std::filesystem::path(options.dataDir) / "tavik-upload.sqlite3")) {
+        std::cerr << "tavik-upload-server: no service data in " << options.dataDir << "\n";
+        return nullptr;
     }
-    Store store(command.options.dataDir);
+    return std::make_unique<SqliteMetadata>(options.dataDir);
+}
+
+int block(const Command& command) {
+    const std::unique_ptr<Metadata> store = openMetadata(command.options);
+    if (!store)
+        return 1;
     bool blocked = false;
     switch (command.blockBy) {
     case Command::BlockBy::key:
-        blocked = store.block(command.key);
+        blocked = store->blockDevice(Store::keyHash(command.key));
         break;
     case Command::BlockBy::keyFromInput: {
         std::string key;
         std::getline(std::cin, key);
         while (!key.empty() && (key.back() == '\r' || key.back() == ' '))
             key.pop_back();
-        blocked = !key.empty() && store.block(key);
+        blocked = !key.empty() && store->blockDevice(Store::keyHash(key));
         break;
     }
     case Command::BlockBy::hash:
-        blocked = store.blockHash(command.key);
+        blocked = store->blockDevice(command.key);
         break;
     case Command::BlockBy::image:
-        blocked = store.blockImageOwner(command.key);
+        blocked = Store::isImageId(command.key) && store->blockImageOwner(command.key);
         if (!blocked) {
             std::cerr << "tavik-upload-server: no stored image has that id\n";
             return 1;

@@ -1,3 +1,4 @@
+#include "RunningService.h"
 #include "UploadTestSupport.h"
 
 #include "AddressLimiter.h"
@@ -26,78 +27,6 @@
 #include <set>
 
 namespace {
-
-// The service in this process on a free port, served from a thread.
-class RunningService final {
-public:
-    RunningService(const TestCertificate& certificate, const QString& dataDir,
-                   ServerOptions options = {}) {
-        options.host = "127.0.0.1";
-        options.port = 0;
-        options.certFile = certificate.certFile().toStdString();
-        options.keyFile = certificate.keyFile().toStdString();
-        options.dataDir = dataDir.toStdString();
-        m_service = std::make_unique<UploadService>(options);
-        if (!m_service->bind())
-            return;
-        m_thread = std::thread([this] { m_service->run(); });
-        while (!m_service->isRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        m_certFile = options.certFile;
-    }
-    ~RunningService() {
-        if (m_thread.joinable()) {
-            m_service->stop();
-            m_thread.join();
-        }
-    }
-
-    bool isRunning() const { return m_thread.joinable(); }
-    int port() const { return m_service->port(); }
-    std::string publicUrl() const { return m_service->publicUrl(); }
-
-    std::unique_ptr<httplib::SSLClient> client() const {
-        auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_service->port());
-        client->set_ca_cert_path(m_certFile);
-        client->enable_server_certificate_verification(true);
-        client->set_url_encode(false);
-        return client;
-    }
-
-    std::string registerDevice(const httplib::Headers& headers = {}) const {
-        const auto result = client()->Post("/api/register", headers, std::string(), "");
-        if (!result || result->status != 200)
-            return {};
-        const std::string& body = result->body; // {"key": "..."}
-        const auto start = body.find("\"key\": \"") + 8;
-        return body.substr(start, body.find('"', start) - start);
-    }
-
-    struct Upload {
-        int status = -1;
-        std::string id;
-        std::string url;
-    };
-    Upload upload(const std::string& key, const QByteArray& png, QSize size) const {
-        const httplib::Headers headers{{"Authorization", "Bearer " + key},
-                                       {"X-Tavik-Width", std::to_string(size.width())},
-                                       {"X-Tavik-Height", std::to_string(size.height())},
-                                       {"X-Tavik-Version", "test"}};
-        const auto result = client()->Post("/api/upload", headers, png.toStdString(), "image/png");
-        if (!result)
-            return {};
-        Upload upload{result->status, jsonMember(result->body, "id"), jsonMember(result->body, "url")};
-        return upload;
-    }
-
-    // The path part of a link, for the test's own client.
-    std::string pathOf(const std::string& url) const { return url.substr(publicUrl().size()); }
-
-private:
-    std::unique_ptr<UploadService> m_service;
-    std::thread m_thread;
-    std::string m_certFile;
-};
 
 // A TLS client context for raw requests; the test certificate is not checked.
 struct RawTls {
@@ -463,10 +392,9 @@ private Q_SLOTS:
                                   "X-Tavik-Height: 1\r\n";
         // KEY stands for a registered device key.
         const QByteArray keyed = upload + "Authorization: Bearer KEY\r\n";
-        QTest::newRow("chunked, far past the limit")
-            << keyed + "Transfer-Encoding: chunked\r\n\r\n"
-            << "1000\r\n" + QByteArray(4096, 'x') + "\r\n"
-            << 0;
+        QTest::newRow("chunked, far past the limit") << keyed + "Transfer-Encoding: chunked\r\n\r\n"
+                                                     << "1000\r\n" + QByteArray(4096, 'x') + "\r\n"
+                                                     << 0;
         QTest::newRow("compressed")
             << upload + "Content-Encoding: gzip\r\nContent-Length: 67108864\r\n\r\n"
             << QByteArray(4096, '\0') << 415;
@@ -485,7 +413,8 @@ private Q_SLOTS:
         QTest::newRow("registration with an endless chunked body")
             << QByteArray("POST /api/register HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                           "Transfer-Encoding: chunked\r\n\r\n")
-            << "1000\r\n" + QByteArray(4096, 'x') + "\r\n" << 413;
+            << "1000\r\n" + QByteArray(4096, 'x') + "\r\n"
+            << 413;
         QTest::newRow("image request with a body")
             << QByteArray("GET /i/0123456789abcdef0123456789abcdef.png HTTP/1.1\r\n"
                           "Host: 127.0.0.1\r\nContent-Length: 67108864\r\n\r\n")
@@ -532,7 +461,8 @@ private Q_SLOTS:
         RunningService service(m_certificate, data.path(), options);
         QVERIFY(service.isRunning());
         const std::string head = "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                 "Authorization: Bearer " + service.registerDevice() +
+                                 "Authorization: Bearer " +
+                                 service.registerDevice() +
                                  "\r\nContent-Type: image/png\r\nX-Tavik-Width: 1\r\n"
                                  "X-Tavik-Height: 1\r\nContent-Length: 4000\r\n\r\n";
         RawTls tls;
@@ -706,15 +636,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("peer");
         QTest::addColumn<QString>("proxy");
         QTest::addColumn<bool>("same");
-        QTest::newRow("IPv4") << "127.0.0.1" << "127.0.0.1" << true;
-        QTest::newRow("IPv4 seen on a dual-stack socket") << "::ffff:127.0.0.1" << "127.0.0.1" << true;
-        QTest::newRow("IPv6 with a zero written out") << "::1" << "0::1" << true;
-        QTest::newRow("IPv6 in capitals") << "2001:DB8::7" << "2001:db8::7" << true;
-        QTest::newRow("another IPv4") << "127.0.0.2" << "127.0.0.1" << false;
-        QTest::newRow("IPv4 against IPv6 loopback") << "127.0.0.1" << "::1" << false;
-        QTest::newRow("IPv4-compatible is not mapped") << "::127.0.0.1" << "127.0.0.1" << false;
-        QTest::newRow("not an address") << "localhost" << "localhost" << false;
-        QTest::newRow("no peer") << "" << "" << false;
+        QTest::newRow("IPv4") << "127.0.0.1"
+                              << "127.0.0.1" << true;
+        QTest::newRow("IPv4 seen on a dual-stack socket") << "::ffff:127.0.0.1"
+                                                          << "127.0.0.1" << true;
+        QTest::newRow("IPv6 with a zero written out") << "::1"
+                                                      << "0::1" << true;
+        QTest::newRow("IPv6 in capitals") << "2001:DB8::7"
+                                          << "2001:db8::7" << true;
+        QTest::newRow("another IPv4") << "127.0.0.2"
+                                      << "127.0.0.1" << false;
+        QTest::newRow("IPv4 against IPv6 loopback") << "127.0.0.1"
+                                                    << "::1" << false;
+        QTest::newRow("IPv4-compatible is not mapped") << "::127.0.0.1"
+                                                       << "127.0.0.1" << false;
+        QTest::newRow("not an address") << "localhost"
+                                        << "localhost" << false;
+        QTest::newRow("no peer") << ""
+                                 << "" << false;
     }
     void proxyAddressMatchesHoweverWritten() {
         QFETCH(QString, peer);

@@ -1,0 +1,211 @@
+#include "PostgresMetadata.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Each step upgrades the schema from the version before it; steps are only
+// ever appended.
+const char* const schemaSteps[] = {
+    // 1
+    "CREATE TABLE devices ("
+    " key_hash text PRIMARY KEY,"
+    " blocked boolean NOT NULL DEFAULT false,"
+    " created timestamptz NOT NULL DEFAULT now());"
+    // `committed` turns true once the image's bytes are stored; before that
+    // the row holds its place in the limits and is never served.
+    "CREATE TABLE images ("
+    " id text PRIMARY KEY,"
+    " key_hash text NOT NULL,"
+    " day date NOT NULL,"
+    " created timestamptz NOT NULL DEFAULT now(),"
+    " bytes bigint NOT NULL,"
+    " committed boolean NOT NULL DEFAULT false);"
+    "CREATE INDEX images_reserved ON images (created) WHERE NOT committed;"
+    "CREATE TABLE device_days ("
+    " key_hash text NOT NULL,"
+    " day date NOT NULL,"
+    " images integer NOT NULL,"
+    " PRIMARY KEY (key_hash, day));"
+    "CREATE TABLE service_days ("
+    " day date PRIMARY KEY,"
+    " bytes bigint NOT NULL);"
+    "CREATE TABLE address_hours ("
+    " kind text NOT NULL,"
+    " bucket text NOT NULL,"
+    " hour timestamptz NOT NULL,"
+    " acts integer NOT NULL,"
+    " PRIMARY KEY (kind, bucket, hour));",
+};
+
+// Held while the schema is read and upgraded, so that instances starting
+// together take turns and only the first applies a step.
+constexpr const char* schemaLock = "7461766975706c64"; // any number of our own
+
+// The device's counter is raised only while under its limit, the day's bytes
+// only while under theirs, and the image's row is inserted only when both
+// were: all in one statement, against rows that the statement locks, so two
+// instances can never both take the last place. The day is the database's.
+constexpr const char* reserveSql =
+    "WITH today AS (SELECT (now() AT TIME ZONE 'UTC')::date AS day),"
+    " device AS (INSERT INTO device_days AS c (key_hash, day, images)"
+    "  SELECT $2::text, day, 1 FROM today"
+    "  ON CONFLICT (key_hash, day) DO UPDATE SET images = c.images + 1"
+    "  WHERE $4::bigint = 0 OR c.images < $4::bigint"
+    "  RETURNING c.day),"
+    " service AS (INSERT INTO service_days AS s (day, bytes)"
+    "  SELECT day, $3::bigint FROM device WHERE $5::bigint = 0 OR $3::bigint <= $5::bigint"
+    "  ON CONFLICT (day) DO UPDATE SET bytes = s.bytes + $3::bigint"
+    "  WHERE $5::bigint = 0 OR s.bytes + $3::bigint <= $5::bigint"
+    "  RETURNING s.day),"
+    " image AS (INSERT INTO images (id, key_hash, day, bytes)"
+    "  SELECT $1::text, $2::text, day, $3::bigint FROM service RETURNING id)"
+    " SELECT (SELECT count(*) FROM device), (SELECT count(*) FROM image)";
+
+constexpr const char* releaseSql =
+    "WITH gone AS (DELETE FROM images WHERE id = $1 AND NOT committed"
+    "  RETURNING key_hash, day, bytes),"
+    " device AS (UPDATE device_days c SET images = c.images - 1 FROM gone"
+    "  WHERE c.key_hash = gone.key_hash AND c.day = gone.day RETURNING 1),"
+    " service AS (UPDATE service_days s SET bytes = s.bytes - gone.bytes FROM gone"
+    "  WHERE s.day = gone.day RETURNING 1)"
+    " SELECT NOT EXISTS (SELECT 1 FROM images WHERE id = $1 AND committed)";
+
+constexpr const char* addressSql =
+    "INSERT INTO address_hours AS a (kind, bucket, hour, acts)"
+    " VALUES ($1, $2, date_trunc('hour', now()), 1)"
+    " ON CONFLICT (kind, bucket, hour) DO UPDATE SET acts = a.acts + 1"
+    " WHERE a.acts < $3::integer RETURNING acts";
+
+// Closed hours are dropped now and then by whichever instance gets there.
+constexpr auto sweepEvery = std::chrono::minutes(5);
+
+// A caller waits this long for a connection before hearing 503.
+constexpr auto poolWait = std::chrono::milliseconds(2000);
+
+} // namespace
+
+PostgresMetadata::PostgresMetadata(const std::string& uri, std::size_t connections)
+    : m_pool(uri, connections, poolWait) {
+    upgradeSchema();
+}
+
+int PostgresMetadata::schemaVersion() {
+    return int(std::size(schemaSteps));
+}
+
+void PostgresMetadata::upgradeSchema() {
+    auto connection = m_pool.acquire();
+    // A session lock: it goes with the session should this process die.
+    connection->exec(std::string("SELECT pg_advisory_lock(x'") + schemaLock + "'::bigint)");
+    try {
+        connection->exec("CREATE TABLE IF NOT EXISTS tavik_schema (version integer NOT NULL)");
+        const pg::Result found = connection->exec("SELECT version FROM tavik_schema");
+        int version = 0;
+        if (found.rows() == 0)
+            connection->exec("INSERT INTO tavik_schema (version) VALUES (0)");
+        else
+            version = int(found.integer(0, 0));
+        if (version > schemaVersion())
+            throw std::runtime_error("the database's schema (version " + std::to_string(version) +
+                                     ") is newer than this program's (" +
+                                     std::to_string(schemaVersion()) + ")");
+        for (; version < schemaVersion(); ++version) {
+            connection->exec("BEGIN");
+            connection->exec(schemaSteps[version]);
+            connection->exec("UPDATE tavik_schema SET version = $1", {std::to_string(version + 1)});
+            connection->exec("COMMIT");
+        }
+    } catch (...) {
+        // Left in a failed transaction, the connection is dropped, and the
+        // lock with its session.
+        if (connection->isUsable())
+            connection->exec(std::string("SELECT pg_advisory_unlock(x'") + schemaLock +
+                             "'::bigint)");
+        throw;
+    }
+    connection->exec(std::string("SELECT pg_advisory_unlock(x'") + schemaLock + "'::bigint)");
+}
+
+void PostgresMetadata::addDevice(const std::string& keyHash) {
+    m_pool.acquire()->exec("INSERT INTO devices (key_hash) VALUES ($1)", {keyHash}, "add_device");
+}
+
+Metadata::Device PostgresMetadata::device(const std::string& keyHash) {
+    const pg::Result found = m_pool.acquire()->exec(
+        "SELECT blocked FROM devices WHERE key_hash = $1", {keyHash}, "device");
+    if (found.rows() == 0)
+        return Device::unknown;
+    return found.boolean(0, 0) ? Device::blocked : Device::active;
+}
+
+bool PostgresMetadata::blockDevice(const std::string& keyHash) {
+    return m_pool.acquire()
+               ->exec("UPDATE devices SET blocked = true WHERE key_hash = $1 RETURNING 1",
+                      {keyHash}, "block_device")
+               .rows() > 0;
+}
+
+bool PostgresMetadata::blockImageOwner(const std::string& id) {
+    return m_pool.acquire()
+               ->exec("UPDATE devices SET blocked = true"
+                      " WHERE key_hash = (SELECT key_hash FROM images WHERE id = $1) RETURNING 1",
+                      {id}, "block_image_owner")
+               .rows() > 0;
+}
+
+Metadata::Reserved PostgresMetadata::reserveImage(const std::string& id, const std::string& keyHash,
+                                                  long long bytes, long long dailyLimit,
+                                                  long long dailyBytes) {
+    auto connection = m_pool.acquire();
+    // A transaction, since a device counter raised for an image that then
+    // finds the day's bytes used up must fall back.
+    connection->exec("BEGIN");
+    const pg::Result taken =
+        connection->exec(reserveSql,
+                         {id, keyHash, std::to_string(bytes), std::to_string(dailyLimit),
+                          std::to_string(dailyBytes)},
+                         "reserve_image");
+    if (taken.integer(0, 1) == 1) {
+        connection->exec("COMMIT");
+        return Reserved::reserved;
+    }
+    connection->exec("ROLLBACK");
+    return taken.integer(0, 0) == 0 ? Reserved::dailyLimit : Reserved::dailyBytes;
+}
+
+void PostgresMetadata::commitImage(const std::string& id) {
+    if (m_pool.acquire()
+            ->exec("UPDATE images SET committed = true WHERE id = $1 RETURNING 1", {id},
+                   "commit_image")
+            .rows() == 0)
+        throw std::runtime_error("no image " + id + " is reserved");
+}
+
+bool PostgresMetadata::releaseImage(const std::string& id) {
+    return m_pool.acquire()->exec(releaseSql, {id}, "release_image").boolean(0, 0);
+}
+
+bool PostgresMetadata::hasImage(const std::string& id) {
+    return m_pool.acquire()
+               ->exec("SELECT 1 FROM images WHERE id = $1 AND committed", {id}, "has_image")
+               .rows() > 0;
+}
+
+bool PostgresMetadata::allowAddress(const std::string& kind, const std::string& bucket,
+                                    long long limit) {
+    auto connection = m_pool.acquire();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto last = m_lastSweep.load();
+    if (now - last > std::chrono::steady_clock::duration(sweepEvery).count() &&
+        m_lastSweep.compare_exchange_strong(last, now))
+        connection->exec("DELETE FROM address_hours WHERE hour < date_trunc('hour', now())", {},
+                         "sweep_addresses");
+    return connection->exec(addressSql, {kind, bucket, std::to_string(limit)}, "allow_address")
+               .rows() > 0;
+}
+
+void PostgresMetadata::checkReachable() {
+    m_pool.acquire()->exec("SELECT 1", {}, "ping");
+}

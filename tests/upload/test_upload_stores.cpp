@@ -1,0 +1,412 @@
+// The two seams of the upload service, each back-end held to the same cases,
+// and the service over PostgreSQL as several instances at once. PostgreSQL
+// comes from tests/upload/with-postgresql; without it those cases skip.
+#include "RunningService.h"
+#include "UploadTestSupport.h"
+
+#include "FolderObjects.h"
+#include "Metadata.h"
+#include "Postgres.h"
+#include "PostgresMetadata.h"
+#include "SqliteMetadata.h"
+#include "Store.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Device = Metadata::Device;
+using Reserved = Metadata::Reserved;
+
+std::string randomHex(int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", unsigned(QRandomGenerator::global()->bounded(256)));
+        text += two;
+    }
+    return text;
+}
+
+std::string imageId() {
+    return randomHex(16);
+}
+
+std::string deviceHash() {
+    return randomHex(32);
+}
+
+const char* const noPostgres =
+    "no PostgreSQL here: run through tests/upload/with-postgresql (postgresql-15)";
+
+// Where one back-end keeps its rows for one test: a folder, or a database of
+// its own on the test's PostgreSQL server.
+class MetadataPlace final {
+public:
+    explicit MetadataPlace(const QString& backend) : m_backend(backend) {
+        if (m_backend != "postgresql")
+            return;
+        const QByteArray server = qgetenv("TAVIK_TEST_POSTGRES");
+        if (server.isEmpty())
+            return;
+        const std::string name = "t" + randomHex(8);
+        pg::Connection(server.toStdString()).exec("CREATE DATABASE " + name);
+        m_database = server.toStdString();
+        m_database.replace(m_database.rfind('/'), std::string::npos, "/" + name);
+    }
+    bool isAvailable() const { return m_backend != "postgresql" || !m_database.empty(); }
+    const std::string& database() const { return m_database; }
+    QString folder() const { return m_dir.path(); }
+
+    // One more instance's view of the same rows.
+    std::unique_ptr<Metadata> open() const {
+        if (m_backend == "postgresql")
+            return std::make_unique<PostgresMetadata>(m_database, 4);
+        return std::make_unique<SqliteMetadata>(m_dir.path().toStdString());
+    }
+
+private:
+    QString m_backend;
+    QTemporaryDir m_dir;
+    std::string m_database;
+};
+
+void metadataBackends() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+// Runs `body` on `count` threads at once and waits for them all.
+void race(int count, const std::function<void(int)>& body) {
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < count)
+                std::this_thread::yield();
+            body(i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+#define OPEN_PLACE(place)                                                                          \
+    QFETCH(QString, backend);                                                                      \
+    const MetadataPlace place(backend);                                                            \
+    if (!place.isAvailable())                                                                      \
+        QSKIP(noPostgres);
+
+class TestUploadStores final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_certificate.isValid()); }
+
+    void devicesAreAddedAndBlocked_data() { metadataBackends(); }
+    void devicesAreAddedAndBlocked() {
+        OPEN_PLACE(place);
+        const auto metadata = place.open();
+        const std::string device = deviceHash();
+
+        QCOMPARE(metadata->device(device), Device::unknown);
+        QVERIFY(!metadata->blockDevice(device));
+        metadata->addDevice(device);
+        QCOMPARE(metadata->device(device), Device::active);
+        QVERIFY(metadata->blockDevice(device));
+        QCOMPARE(metadata->device(device), Device::blocked);
+        // Another instance sees the block at once.
+        QCOMPARE(place.open()->device(device), Device::blocked);
+    }
+
+    void reservedImagesAreServedOnlyOnceCommitted_data() { metadataBackends(); }
+    void reservedImagesAreServedOnlyOnceCommitted() {
+        OPEN_PLACE(place);
+        const auto metadata = place.open();
+        const std::string device = deviceHash();
+        metadata->addDevice(device);
+        const std::string id = imageId();
+
+        QCOMPARE(metadata->reserveImage(id, device, 100, 5, 0), Reserved::reserved);
+        QVERIFY(!metadata->hasImage(id));
+        metadata->commitImage(id);
+        QVERIFY(metadata->hasImage(id));
+        // A committed image is never taken back, whoever asks.
+        QVERIFY(!metadata->releaseImage(id));
+        QVERIFY(metadata->hasImage(id));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, metadata->commitImage(imageId()));
+
+        QVERIFY(!metadata->blockImageOwner(imageId()));
+        QVERIFY(metadata->blockImageOwner(id));
+        QCOMPARE(metadata->device(device), Device::blocked);
+    }
+
+    void dailyLimitCountsReservedImages_data() { metadataBackends(); }
+    void dailyLimitCountsReservedImages() {
+        OPEN_PLACE(place);
+        const auto metadata = place.open();
+        const std::string device = deviceHash();
+        const std::string other = deviceHash();
+        const std::string pending = imageId();
+        const std::string stored = imageId();
+
+        QCOMPARE(metadata->reserveImage(pending, device, 10, 2, 0), Reserved::reserved);
+        QCOMPARE(metadata->reserveImage(stored, device, 10, 2, 0), Reserved::reserved);
+        metadata->commitImage(stored);
+        QCOMPARE(metadata->reserveImage(imageId(), device, 10, 2, 0), Reserved::dailyLimit);
+        QCOMPARE(metadata->reserveImage(imageId(), other, 10, 2, 0), Reserved::reserved);
+        // A store that failed gives its place back.
+        QVERIFY(metadata->releaseImage(pending));
+        QVERIFY(!metadata->hasImage(pending));
+        QCOMPARE(metadata->reserveImage(imageId(), device, 10, 2, 0), Reserved::reserved);
+        QCOMPARE(metadata->reserveImage(imageId(), device, 10, 2, 0), Reserved::dailyLimit);
+        // No limit: nothing refused.
+        QCOMPARE(metadata->reserveImage(imageId(), device, 10, 0, 0), Reserved::reserved);
+    }
+
+    void dailyBytesCoverEveryDevice_data() { metadataBackends(); }
+    void dailyBytesCoverEveryDevice() {
+        OPEN_PLACE(place);
+        const auto metadata = place.open();
+        const std::string first = deviceHash();
+        const std::string second = deviceHash();
+        const std::string firstImage = imageId();
+
+        QCOMPARE(metadata->reserveImage(firstImage, first, 100, 2, 250), Reserved::reserved);
+        metadata->commitImage(firstImage);
+        QCOMPARE(metadata->reserveImage(imageId(), second, 100, 2, 250), Reserved::reserved);
+        QCOMPARE(metadata->reserveImage(imageId(), second, 100, 2, 250), Reserved::dailyBytes);
+        QCOMPARE(metadata->reserveImage(imageId(), first, 51, 2, 250), Reserved::dailyBytes);
+        // Refused for the bytes, an upload took none of the device's places.
+        QCOMPARE(metadata->reserveImage(imageId(), second, 50, 2, 250), Reserved::reserved);
+        QCOMPARE(metadata->reserveImage(imageId(), second, 1, 2, 0), Reserved::dailyLimit);
+    }
+
+    // The limit of one device, hit by 8 clients at once through `instances`
+    // views of the same rows: exactly the limit is stored, never one more.
+    void dailyLimitHoldsUnderRacingInstances_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("instances");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite") << 1;
+        QTest::newRow("postgresql, 2 instances") << QStringLiteral("postgresql") << 2;
+        QTest::newRow("postgresql, 4 instances") << QStringLiteral("postgresql") << 4;
+    }
+    void dailyLimitHoldsUnderRacingInstances() {
+        QFETCH(int, instances);
+        OPEN_PLACE(place);
+        std::vector<std::unique_ptr<Metadata>> views;
+        for (int i = 0; i < instances; ++i)
+            views.push_back(place.open());
+        const std::string device = deviceHash();
+        constexpr int limit = 40;
+        constexpr int clients = 8;
+        constexpr int attempts = 15;
+        std::atomic<int> stored = 0;
+        std::atomic<int> refused = 0;
+
+        race(clients, [&](int client) {
+            Metadata& metadata = *views[std::size_t(client % instances)];
+            for (int i = 0; i < attempts; ++i) {
+                const std::string id = imageId();
+                if (metadata.reserveImage(id, device, 1000, limit, 0) == Reserved::reserved) {
+                    metadata.commitImage(id);
+                    ++stored;
+                } else {
+                    ++refused;
+                }
+            }
+        });
+
+        qInfo("%s: %d stored at a limit of %d, %d refused", qPrintable(backend), stored.load(),
+              limit, refused.load());
+        QCOMPARE(stored.load(), limit);
+        QCOMPARE(refused.load(), clients * attempts - limit);
+    }
+
+    void addressLimitsAreSharedByInstances() {
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        const auto first = place.open();
+        const auto second = place.open();
+        QVERIFY(first->countsAddresses());
+
+        std::atomic<int> allowed = 0;
+        race(8, [&](int client) {
+            Metadata& metadata = client % 2 ? *first : *second;
+            for (int i = 0; i < 3; ++i)
+                allowed += metadata.allowAddress("uploads", "198.51.100.7", 5);
+        });
+        QCOMPARE(allowed.load(), 5);
+        QVERIFY(first->allowAddress("registrations", "198.51.100.7", 5));
+        QVERIFY(second->allowAddress("uploads", "198.51.100.8", 5));
+        QVERIFY(!first->allowAddress("uploads", "198.51.100.7", 5));
+        // The SQLite back-end leaves them to each instance's memory.
+        QVERIFY(!MetadataPlace(QStringLiteral("sqlite")).open()->countsAddresses());
+    }
+
+    void schemaIsMadeOnceByInstancesStartingTogether() {
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        std::atomic<int> started = 0;
+        race(4, [&](int) {
+            try {
+                place.open();
+                ++started;
+            } catch (const std::exception& error) {
+                qWarning("%s", error.what());
+            }
+        });
+        QCOMPARE(started.load(), 4);
+        pg::Connection connection(place.database());
+        const pg::Result versions = connection.exec("SELECT version FROM tavik_schema");
+        QCOMPARE(versions.rows(), 1);
+        QCOMPARE(versions.integer(0, 0), PostgresMetadata::schemaVersion());
+    }
+
+    void objectsKeepTheirBytes_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void objectsKeepTheirBytes() {
+        QTemporaryDir dir;
+        FolderObjects objects(dir.path().toStdString());
+        const std::string id = imageId();
+        const std::string bytes = makePng({40, 30}, 7).toStdString();
+
+        QCOMPARE(objects.open(id).outcome, ImageObjects::Opened::Outcome::missing);
+        QVERIFY(objects.put(id, bytes));
+        ImageObjects::Opened opened = objects.open(id);
+        QCOMPARE(opened.outcome, ImageObjects::Opened::Outcome::found);
+        QCOMPARE(opened.size, bytes.size());
+        std::string read(bytes.size(), '\0');
+        QCOMPARE(::read(opened.fd, read.data(), read.size()), ssize_t(bytes.size()));
+        ::close(opened.fd);
+        QVERIFY(read == bytes);
+        objects.remove(id);
+        QCOMPARE(objects.open(id).outcome, ImageObjects::Opened::Outcome::missing);
+    }
+
+    // Two instances over one database and one image folder: 8 clients of one
+    // device upload through both at once; exactly the limit is stored, every
+    // link is served whole by both, and a block from the command line holds
+    // on both at once.
+    void instancesShareLimitsImagesAndBlocks() {
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        QTemporaryDir images;
+        ServerOptions options;
+        options.database = place.database();
+        options.dailyLimit = 20;
+        options.addressUploads = 0;
+        const RunningService first(m_certificate, images.path(), options);
+        const RunningService second(m_certificate, images.path(), options);
+        QVERIFY(first.isRunning() && second.isRunning());
+        const std::string key = first.registerDevice();
+        QVERIFY(!key.empty());
+
+        std::mutex mutex;
+        std::vector<std::pair<std::string, QByteArray>> stored;
+        std::atomic<int> refused = 0;
+        race(8, [&](int client) {
+            const RunningService& service = client % 2 ? first : second;
+            for (int i = 0; i < 4; ++i) {
+                const QByteArray png = makePng({40, 30}, client * 10 + i);
+                const auto upload = service.upload(key, png, {40, 30});
+                const std::lock_guard lock(mutex);
+                if (upload.status == 200)
+                    stored.emplace_back(upload.url, png);
+                else if (upload.status == 429)
+                    ++refused;
+            }
+        });
+        qInfo("2 instances: %d stored at a limit of 20, %d refused", int(stored.size()),
+              refused.load());
+        QCOMPARE(int(stored.size()), 20);
+        QCOMPARE(refused.load(), 12);
+        for (const auto& [url, png] : stored) {
+            for (const RunningService* service : {&first, &second}) {
+                const auto fetched = service->client()->Get(service->pathOf(url));
+                QVERIFY(fetched);
+                QCOMPARE(fetched->status, 200);
+                QVERIFY(fetched->body == png.toStdString());
+            }
+        }
+
+        const std::string id = stored.front().first.substr(stored.front().first.rfind('/') + 1, 32);
+        QProcess block;
+        block.start(QStringLiteral(TAVIK_UPLOAD_SERVER),
+                    {"block", "--database", QString::fromStdString(place.database()), "--image",
+                     QString::fromStdString(id)});
+        QVERIFY(block.waitForFinished(30'000));
+        QCOMPARE(block.exitCode(), 0);
+        QCOMPARE(first.upload(key, makePng({40, 30}), {40, 30}).status, 403);
+        QCOMPARE(second.upload(key, makePng({40, 30}), {40, 30}).status, 403);
+    }
+
+    // PostgreSQL stopped under a running instance: uploads and the health
+    // check are answered 503 soon, and it serves again by itself once the
+    // database is back.
+    void databaseOutageIsAnswered503AndPasses() {
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        const QByteArray ctl = qgetenv("TAVIK_TEST_POSTGRES_CTL");
+        if (!place.isAvailable() || ctl.isEmpty())
+            QSKIP(noPostgres);
+        QTemporaryDir images;
+        ServerOptions options;
+        options.database = place.database();
+        const RunningService service(m_certificate, images.path(), options);
+        QVERIFY(service.isRunning());
+        const std::string key = service.registerDevice();
+        const QByteArray png = makePng({40, 30});
+        const auto before = service.upload(key, png, {40, 30});
+        QCOMPARE(before.status, 200);
+
+        QCOMPARE(QProcess::execute(QString::fromLocal8Bit(ctl), {"stop"}), 0);
+        QElapsedTimer answered;
+        answered.start();
+        const auto during = service.upload(key, png, {40, 30});
+        const qint64 waited = answered.elapsed();
+        const auto health = service.client()->Get("/healthz");
+        const auto image = service.client()->Get(service.pathOf(before.url));
+        QCOMPARE(QProcess::execute(QString::fromLocal8Bit(ctl), {"start"}), 0);
+
+        qInfo("upload answered %d after %lld ms with the database down", during.status, waited);
+        QCOMPARE(during.status, 503);
+        QVERIFY(waited < 10'000);
+        QVERIFY(health && image);
+        QCOMPARE(health->status, 503);
+        QCOMPARE(image->status, 503);
+        int after = 0;
+        for (int i = 0; i < 50 && after != 200; ++i) {
+            after = service.upload(key, png, {40, 30}).status;
+            if (after != 200)
+                QTest::qWait(200);
+        }
+        QCOMPARE(after, 200);
+        const auto healthy = service.client()->Get("/healthz");
+        QVERIFY(healthy);
+        QCOMPARE(healthy->status, 200);
+    }
+
+private:
+    TestCertificate m_certificate;
+};
+
+QTEST_GUILESS_MAIN(TestUploadStores)
+#include "test_upload_stores.moc"

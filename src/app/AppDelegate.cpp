@@ -62,6 +62,11 @@ void AppDelegate::reopen() {
     callHook(m_hooks.showSettings);
 }
 
+void AppDelegate::handleLaunchRequest(const CommandLine& request) {
+    if (request.command != CommandLine::Command::start)
+        handle(request);
+}
+
 void AppDelegate::handle(const CommandLine& request, const CaptureReply& reply) {
     if (reply.isWaiting() && (request.command == CommandLine::Command::area ||
                               request.command == CommandLine::Command::fullScreen)) {

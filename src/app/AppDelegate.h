@@ -32,6 +32,10 @@ public:
     void didFinishLaunching();
     // The program was started again while it runs: the settings window.
     void reopen();
+    // The request this process was started with, once start-up is over:
+    // carried out as if a second copy had sent it, except plain `tavik`,
+    // which only starts the program.
+    void handleLaunchRequest(const CommandLine& request);
     // A command-line request, from this process or another copy; `reply`
     // hears how a capture ended when its caller waits for that.
     void handle(const CommandLine& request, const CaptureReply& reply = {});

@@ -7,6 +7,7 @@
 #include "app/EditImageCommand.h"
 #include "app/MoveToApplications.h"
 #include "app/PinIcon.h"
+#include "app/QtSystemTray.h"
 #include "app/SingleInstance.h"
 #include "app/ToastCenter.h"
 #include "app/TrayMenu.h"
@@ -32,12 +33,12 @@
 #include "windows/SettingsWindow.h"
 #include "windows/SettingsWindowController.h"
 #include "windows/WelcomeWindowController.h"
+#include "windows/WindowRoles.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QSettings>
-#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     setIdentity();
+    installWindowRoles();
 
     SingleInstance instance(serverName);
     if (!instance.listen()) {
@@ -180,24 +182,29 @@ int main(int argc, char** argv) {
     DialogMoveAlerts moveAlerts;
     MoveToApplications mover(bundle, defaults, moveAlerts, ApplicationFolders::standard());
     XdgAutostartLoginItem loginItem(bundle.executablePath());
-    SettingsWindowController settingsWindow(SettingsServices{ShortcutSettings::shared(), loginItem,
-                                                             ScreenCapture::shared(),
-                                                             SystemClock::shared(), defaults,
-                                                             {}, platform->gnomeShortcuts.get(),
-                                                             platform->hotKeyFailureText,
-                                                             platform->screenshotPermission.get()});
+    QtSystemTray systemTray;
+    // Filled in below; the settings window offers the tray menu's items
+    // through them where there is no tray.
+    AppHooks hooks;
+    SettingsServices settingsServices{ShortcutSettings::shared(),
+                                      loginItem,
+                                      ScreenCapture::shared(),
+                                      SystemClock::shared(),
+                                      defaults,
+                                      {},
+                                      platform->gnomeShortcuts.get(),
+                                      platform->hotKeyFailureText,
+                                      platform->screenshotPermission.get()};
+    settingsServices.tray = &systemTray;
+    settingsServices.trayMenuItems = {[&hooks] { callHook(hooks.showWelcome); },
+                                      [&hooks] { callHook(hooks.checkForUpdates); },
+                                      [&hooks] { callHook(hooks.quit); }};
+    SettingsWindowController settingsWindow(settingsServices);
 
-    AppDelegate* tray = nullptr;
     WelcomeWindowController welcome(WelcomeServices{
         ShortcutSettings::shared(), defaults, loginItem, controller, ScreenCapture::shared(),
-        SystemClock::shared(), [&tray]() -> std::optional<QRect> {
-            if (!tray || !tray->trayIcon())
-                return std::nullopt;
-            return tray->trayIcon()->geometry();
-        },
-        platform->screenshotPermission.get()});
+        SystemClock::shared(), systemTray, platform->screenshotPermission.get()});
 
-    AppHooks hooks;
     hooks.showSettings = [&settingsWindow] { settingsWindow.show(); };
     hooks.showWelcome = [&welcome] { welcome.show(); };
     hooks.showWelcomeOnFirstLaunch = [&welcome] { welcome.showOnFirstLaunch(); };
@@ -207,7 +214,6 @@ int main(int argc, char** argv) {
     hooks.quit = [] { QCoreApplication::quit(); };
     AppDelegate delegate(ShortcutSettings::shared(), CaptureController::shared(),
                          SystemClock::shared(), hooks);
-    tray = &delegate;
     if (isWaylandSession(environment)) {
         // Say what this desktop lacks. Queued, so that it shows at once even
         // while the start-up waits on a modal question; the tray menu exists
@@ -238,9 +244,9 @@ int main(int argc, char** argv) {
                              delegate.handle(received, reply);
                      });
     delegate.didFinishLaunching();
+    systemTray.setIcon(delegate.trayIcon());
     launching = false;
-    if (request.isCapture())
-        delegate.handle(request);
+    delegate.handleLaunchRequest(request);
     for (const auto& [received, reply] : std::exchange(early, {}))
         delegate.handle(received, reply);
 

@@ -171,6 +171,33 @@ private Q_SLOTS:
         QCOMPARE(m_quits, 0);
     }
 
+    // The request the program itself was started with: `tavik settings` with
+    // nothing running starts Tavik and opens the settings, plain `tavik` only
+    // starts it.
+    void carriesOutTheRequestItWasStartedWith_data() {
+        QTest::addColumn<CommandLine::Command>("command");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("captures");
+        QTest::newRow("tavik") << CommandLine::Command::start << QStringList{} << false;
+        QTest::newRow("tavik settings")
+            << CommandLine::Command::settings << QStringList{"settings"} << false;
+        QTest::newRow("tavik area") << CommandLine::Command::area << QStringList{} << true;
+    }
+
+    void carriesOutTheRequestItWasStartedWith() {
+        QFETCH(CommandLine::Command, command);
+        QFETCH(QStringList, events);
+        QFETCH(bool, captures);
+        m_delegate->didFinishLaunching();
+        m_events.clear();
+        CommandLine request;
+        request.command = command;
+        m_delegate->handleLaunchRequest(request);
+        AppFixture::settle();
+        QCOMPARE(m_events, events);
+        QCOMPARE(m_app->controller.isCapturing() || m_app->controller.overlay(), captures);
+    }
+
     void thePinIsDrawnAtEverySize() {
         for (int size : {16, 22, 32, 64}) {
             const QImage pin = pinImage(size);

@@ -31,7 +31,7 @@ ApplicationFolders ApplicationFolders::standard() {
     QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         dataHome = QDir(home).filePath(QStringLiteral(".local/share"));
-    QStringList shared{home, QDir::tempPath()};
+    QStringList shared{home, QDir(home).filePath(QStringLiteral(".local")), QDir::tempPath()};
     for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
                                 QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
                                 QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation})
@@ -58,9 +58,8 @@ bool MoveToApplications::isInPlace(const QString& folder) const {
 }
 
 bool MoveToApplications::isOwnFolder(const QString& folder) const {
-    // A program installed into a prefix (~/.local/bin, ~/bin) shares its
-    // folder with other programs; `cmake --install` puts the tray program
-    // into the prefix's libexec/tavik.
+    // The tarball's tree unpacked straight into a prefix (~/.local/bin,
+    // ~/bin, a prefix's libexec/tavik) shares its folders with other programs.
     if (QFileInfo(folder).fileName() == QLatin1String("bin") ||
         QFileInfo(QFileInfo(folder).path()).fileName() == QLatin1String("libexec"))
         return false;
@@ -73,15 +72,39 @@ bool MoveToApplications::isOwnFolder(const QString& folder) const {
 }
 
 bool MoveToApplications::moveToApplicationsIfNeeded() {
-    const QString folder = m_bundle.folder();
-    if (isInPlace(folder) || !isOwnFolder(folder))
+    if (m_startedForCapture)
         return true;
+    const QString folder = m_bundle.folder();
+    if (isInPlace(folder)) {
+        qCDebug(lcMove, "not offered: %s is where it belongs", qPrintable(folder));
+        return true;
+    }
+    if (isInBuildTree(folder)) {
+        qCDebug(lcMove, "not offered: %s is a build", qPrintable(folder));
+        return true;
+    }
     if (m_settings.value(declinedKey, false).toBool())
         return true;
-    if (m_alerts.offerMove())
+    QString why;
+    const std::optional<MovableCopy> copy = findMovableCopy(m_bundle.executablePath(), &why);
+    if (!copy) {
+        qCDebug(lcMove, "not offered: %s", qPrintable(why));
+        return true;
+    }
+    if (!isOwnFolder(copy->root)) {
+        qCDebug(lcMove, "not offered: %s holds more than Tavik", qPrintable(copy->root));
+        return true;
+    }
+    switch (m_alerts.offerMove()) {
+    case MoveAnswer::move:
         return !moveApplication();
-    m_settings.setValue(declinedKey, true);
-    m_settings.sync();
+    case MoveAnswer::notNow:
+        m_settings.setValue(declinedKey, true);
+        m_settings.sync();
+        return true;
+    case MoveAnswer::dismissed:
+        return true;
+    }
     return true;
 }
 
@@ -97,7 +120,15 @@ QStringList MoveToApplications::destinations() const {
 }
 
 bool MoveToApplications::moveApplication() {
-    const QString executableName = QFileInfo(m_bundle.executablePath()).fileName();
+    // Checked again right before the move: the files may have changed while
+    // the question was up.
+    QString why;
+    const std::optional<MovableCopy> copy = findMovableCopy(m_bundle.executablePath(), &why);
+    if (!copy) {
+        qCWarning(lcMove, "not moved: %s", qPrintable(why));
+        m_alerts.reportMoveFailed();
+        return false;
+    }
     const QVersionNumber running = m_bundle.version();
 
     // A copy at least as new already installed: switch to it, copy nothing.
@@ -105,29 +136,30 @@ bool MoveToApplications::moveApplication() {
         if (applications.isEmpty())
             continue;
         const QString existing = QDir(applications).filePath(QLatin1String(folderName));
-        const QString program = QDir(existing).filePath(executableName);
+        const QString program = QDir(existing).filePath(copy->program);
         if (!QFileInfo(program).isExecutable())
             continue;
         const QVersionNumber version = m_services.versionOf(program);
         if (!version.isNull() && !isNewerVersion(running, version))
-            return finishMove(existing);
+            return finishMove(*copy, existing);
     }
 
     for (const QString& applications : destinations()) {
         const QString destination = QDir(applications).filePath(QLatin1String(folderName));
-        if (copyInto(applications, destination))
-            return finishMove(destination);
+        if (copyInto(*copy, applications, destination))
+            return finishMove(*copy, destination);
     }
     m_alerts.reportMoveFailed();
     return false;
 }
 
-bool MoveToApplications::copyInto(const QString& applications, const QString& destination) {
+bool MoveToApplications::copyInto(const MovableCopy& copy, const QString& applications,
+                                  const QString& destination) {
     const QString temporary =
         QDir(applications)
             .filePath(QStringLiteral(".Tavik-%1")
                           .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    const bool done = QDir().mkpath(applications) && copyFolder(m_bundle.folder(), temporary) &&
+    const bool done = QDir().mkpath(applications) && copyListedPaths(copy, temporary) &&
                       replaceFolder(temporary, destination);
     if (!done) {
         qCWarning(lcMove, "could not install into %s", qPrintable(applications));
@@ -136,15 +168,20 @@ bool MoveToApplications::copyInto(const QString& applications, const QString& de
     return done;
 }
 
-bool MoveToApplications::finishMove(const QString& destination) {
-    const QString executableName = QFileInfo(m_bundle.executablePath()).fileName();
-    const QString program = QDir(destination).filePath(executableName);
+bool MoveToApplications::finishMove(const MovableCopy& copy, const QString& destination) {
+    const QString program = QDir(destination).filePath(copy.program);
 
-    // The menu starts the `tavik` command when the copy has one: it hands a
-    // second start over to the running copy.
-    QString command = QDir(destination).filePath(QStringLiteral("tavik"));
-    if (!QFileInfo(command).isExecutable())
-        command = program;
+    // The menu starts the `tavik` command when the copy has one (beside the
+    // program, or in the tarball's bin): it hands a second start over to the
+    // running copy.
+    QString command = program;
+    for (const QString& candidate : {QFileInfo(program).dir().filePath(QStringLiteral("tavik")),
+                                     QDir(destination).filePath(QStringLiteral("bin/tavik"))}) {
+        if (QFileInfo(candidate).isExecutable()) {
+            command = candidate;
+            break;
+        }
+    }
     const QDir data(m_folders.dataHome);
     const QString id = QLatin1String(kApplicationId);
     if (!writeFileCreatingFolders(data.filePath(QStringLiteral("applications/%1.desktop").arg(id)),
@@ -160,8 +197,17 @@ bool MoveToApplications::finishMove(const QString& destination) {
 
     // The copy that was started from the download goes; a failure changes
     // nothing for the new copy.
-    if (!m_services.moveToTrash(m_bundle.folder()))
-        qCWarning(lcMove, "could not move %s to the trash", qPrintable(m_bundle.folder()));
+    throwAway(copy);
     m_bundle.relaunch(program);
     return true;
+}
+
+void MoveToApplications::throwAway(const MovableCopy& copy) {
+    // The folder goes as one item when it is the tarball's alone; otherwise
+    // only the files it brought do, and the user's stay where they are.
+    const bool whole = isOwnFolder(copy.root) && holdsOnlyListedPaths(copy);
+    const bool gone =
+        whole ? m_services.moveToTrash(copy.root) : trashListedFiles(copy, m_services.moveToTrash);
+    if (!gone)
+        qCWarning(lcMove, "could not move %s to the trash", qPrintable(copy.root));
 }

@@ -27,8 +27,8 @@ void nameButtons(QMessageBox& box) {
 std::unique_ptr<QMessageBox> makeMoveOfferAlert() {
     auto box = makeAlert(
         QStringLiteral("Move Tavik to Applications?"),
-        QStringLiteral(
-            "In the Applications folder Tavik can update itself and open when you log in."));
+        QStringLiteral("In your applications folder Tavik gets a menu entry, can open at login "
+                       "from a place that stays put, and tells you when there is an update."));
     QPushButton* move =
         box->addButton(QStringLiteral("Move to Applications"), QMessageBox::AcceptRole);
     QPushButton* notNow = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
@@ -41,23 +41,43 @@ std::unique_ptr<QMessageBox> makeMoveOfferAlert() {
 std::unique_ptr<QMessageBox> makeMoveFailedAlert() {
     auto box = makeAlert(
         QStringLiteral("Couldn't move Tavik"),
-        QStringLiteral(
-            "Drag Tavik into the Applications folder in Finder, then open it from there."));
+        QStringLiteral("Move the folder you unpacked into ~/.local/opt with your file manager, "
+                       "then open Tavik from there."));
     box->setIcon(QMessageBox::Warning);
     box->setStandardButtons(QMessageBox::Ok);
     nameButtons(*box);
     return box;
 }
 
-bool DialogMoveAlerts::offerMove() {
+MoveAnswer DialogMoveAlerts::offerMove() {
     const std::unique_ptr<QMessageBox> box = makeMoveOfferAlert();
+    m_open = box.get();
+    m_dismissed = false;
     box->show();
     box->raise();
     box->activateWindow();
     box->exec();
-    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+    m_open = nullptr;
+    if (m_dismissed)
+        return MoveAnswer::dismissed;
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole ? MoveAnswer::move
+                                                                            : MoveAnswer::notNow;
 }
 
 void DialogMoveAlerts::reportMoveFailed() {
-    makeMoveFailedAlert()->exec();
+    const std::unique_ptr<QMessageBox> box = makeMoveFailedAlert();
+    m_open = box.get();
+    box->exec();
+    m_open = nullptr;
+}
+
+bool DialogMoveAlerts::dismiss() {
+    if (!m_open)
+        return false;
+    m_dismissed = true;
+    // Hidden at once, so that nothing modal is left in a capture's way; the
+    // box's own loop ends when control gets back to it.
+    m_open->reject();
+    m_open = nullptr;
+    return true;
 }

@@ -7,39 +7,11 @@
 #include "app/UpdaterFeed.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
-
-#include <filesystem>
-
-bool copyFolder(const QString& from, const QString& to) {
-    if (!QDir().mkdir(to))
-        return false;
-    QDir source(from);
-    const QFileInfoList entries =
-        source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        bool ok = false;
-        if (entry.isSymLink()) {
-            // The link as written, relative or not, not the file it resolves to.
-            std::error_code error;
-            std::filesystem::copy_symlink(QFile::encodeName(entry.filePath()).toStdString(),
-                                          QFile::encodeName(target).toStdString(), error);
-            ok = !error;
-        } else if (entry.isDir())
-            ok = copyFolder(entry.filePath(), target);
-        else
-            ok = QFile::copy(entry.filePath(), target); // keeps the permission bits
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 bool replaceFolder(const QString& replacement, const QString& destination) {
     QDir parent = QFileInfo(destination).dir();

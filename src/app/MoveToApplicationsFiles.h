@@ -9,11 +9,6 @@
 // The file work of moving the program into the applications folder, on plain
 // paths so that it runs the same on temporary folders in tests.
 
-// Copies the folder `from` to `to` (which must not exist): files with their
-// permissions, sub-folders, and symbolic links as links. False on the first
-// failure; what was copied so far is left for the caller to remove.
-bool copyFolder(const QString& from, const QString& to);
-
 // Puts the folder `replacement` at `destination`, which may hold an older copy.
 // Both are in the same folder, so each step is a rename: the old copy steps
 // aside under a hidden name, the new one takes its place, and only then is the

@@ -45,10 +45,15 @@ reads_as_window() {
     [[ $role =~ ^(frame|dialog|window)$ ]] || { echo "the window /$1/ reads as a $role"; return 1; }
 }
 
-# 1. The first start, from the build folder, offers to move the program and
-#    then shows the welcome window.
+# 1. The first start of an unpacked copy (the build's two programs with the
+#    manifest a tarball carries) offers to move the program and then shows
+#    the welcome window. A build is never offered the move.
+copy=$scratch/unpacked/tavik
+mkdir -p "$copy"
+cp "$(dirname "$tavik")/tavik" "$(dirname "$tavik")/tavik-desktop" "$copy/"
+printf 'tavik\ntavik-desktop\n' >"$copy/tavik.manifest"
 : >"$XDG_CONFIG_HOME/Tavik/Tavik.conf"
-"$tavik" >"$scratch/tavik.log" 2>&1 &
+"$copy/tavik" >"$scratch/tavik.log" 2>&1 &
 tavik_pid=$!
 pids+=($!)
 tree check '^Move Tavik to Applications' 'Move to Applications' 'Not Now' ||

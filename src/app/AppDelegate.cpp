@@ -20,7 +20,13 @@ constexpr auto kWelcomeDelay = 800ms;
 AppDelegate::AppDelegate(ShortcutSettings& shortcuts, CaptureController& capture, Clock& clock,
                          AppHooks hooks, QObject* parent)
     : QObject(parent), m_shortcuts(shortcuts), m_capture(capture), m_clock(clock),
-      m_hooks(std::move(hooks)) {}
+      m_hooks(std::move(hooks)) {
+    // Whatever asks for a capture (hot key, menu, command line) closes a
+    // question still open from start-up rather than wait behind it.
+    m_capture.setGiveWay([self = QPointer<AppDelegate>(this)] {
+        return self && self->m_hooks.dismissMoveOffer && self->m_hooks.dismissMoveOffer();
+    });
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -40,7 +46,17 @@ void AppDelegate::didFinishLaunching() {
         m_hooks.moveToApplicationsIfNeeded ? m_hooks.moveToApplicationsIfNeeded() : true;
     if (!goOn)
         return; // the moved copy runs its own start-up
-    m_clock.callLater(kWelcomeDelay, this, [this] { callHook(m_hooks.showWelcomeOnFirstLaunch); });
+    m_clock.callLater(kWelcomeDelay, this, [this] { welcomeOnceIdle(); });
+}
+
+void AppDelegate::welcomeOnceIdle() {
+    // A capture asked for at start (one that closed the offer, a desktop
+    // shortcut's `tavik area`) keeps the screen until it ends.
+    if (m_capture.isCapturing() || m_capture.overlay() || m_capture.scrollSession()) {
+        m_clock.callLater(kWelcomeDelay, this, [this] { welcomeOnceIdle(); });
+        return;
+    }
+    callHook(m_hooks.showWelcomeOnFirstLaunch);
 }
 
 void AppDelegate::installTrayIcon() {

@@ -45,6 +45,7 @@ public:
 
 private:
     void installTrayIcon();
+    void welcomeOnceIdle();
 
     ShortcutSettings& m_shortcuts;
     CaptureController& m_capture;

@@ -19,6 +19,9 @@ struct AppHooks {
     // is about to end for the moved copy to start.
     std::function<bool()> moveToApplicationsIfNeeded;
     std::function<void()> quit;
+    // Closes the offer to move if it is up, as "Not Now" for this run only:
+    // a capture asked for meanwhile goes first. True when it was up.
+    std::function<bool()> dismissMoveOffer;
 };
 
 // Calls `fn` when it is set.

@@ -34,11 +34,15 @@ std::optional<QString> writeToStandardOutput(QByteArrayView bytes) {
 
 // Starts this program without arguments, to sit in the tray. Its standard
 // streams are not the caller's: a pipe the caller writes into would otherwise
-// stay open for as long as the tray program runs.
+// stay open for as long as the tray program runs. It is told that a script
+// waits for it, so that no question at start keeps the script waiting.
 bool startTrayProgram() {
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     QProcess process;
     process.setProgram(self);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kStartedForScriptVariable), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -79,6 +83,12 @@ int runCaptureForCaller(const CommandLine& request, const QString& serverName) {
 }
 
 } // namespace
+
+bool takeStartedForScript() {
+    const bool started = qgetenv(kStartedForScriptVariable) == "1";
+    qunsetenv(kStartedForScriptVariable);
+    return started;
+}
 
 QString versionLine() {
     return QStringLiteral("tavik %1 (build %2)\n")

@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
     Updater updater(network(), defaults, SystemClock::shared(), bundle, updateNotices);
     DialogMoveAlerts moveAlerts;
     MoveToApplications mover(bundle, defaults, moveAlerts, ApplicationFolders::standard());
+    mover.setStartedForCapture(takeStartedForScript() || request.isCapture());
     XdgAutostartLoginItem loginItem(bundle.executablePath());
     QtSystemTray systemTray;
     // Filled in below; the settings window offers the tray menu's items
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
     hooks.checkForUpdates = [&updater] { updater.checkNow(); };
     hooks.moveToApplicationsIfNeeded = [&mover] { return mover.moveToApplicationsIfNeeded(); };
     hooks.quit = [] { QCoreApplication::quit(); };
+    hooks.dismissMoveOffer = [&mover] { return mover.dismissAlerts(); };
     AppDelegate delegate(ShortcutSettings::shared(), CaptureController::shared(),
                          SystemClock::shared(), hooks);
     if (isWaylandSession(environment)) {
@@ -233,12 +235,13 @@ int main(int argc, char** argv) {
             });
     }
     // Requests arriving during the start-up's modal question are answered by
-    // then; they are carried out once the start-up is over.
+    // then; they are carried out once the start-up is over. A capture does
+    // not wait: it closes the question.
     std::vector<std::pair<CommandLine, CaptureReply>> early;
     bool launching = true;
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
                      [&](const CommandLine& received, const CaptureReply& reply) {
-                         if (launching)
+                         if (launching && !received.isCapture())
                              early.emplace_back(received, reply);
                          else
                              delegate.handle(received, reply);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -77,6 +78,8 @@ void CaptureController::request(bool fullScreen, bool scrolling, double delaySec
     if (isBusy())
         return;
     m_isCapturing = true;
+    if (m_giveWay && m_giveWay())
+        delaySeconds = std::max(delaySeconds, kMenuCaptureDelay);
     // The capture runs as a task of its own, never inside the caller (a menu
     // action or a hot key dispatch).
     QTimer::singleShot(0, this, [this, delaySeconds, fullScreen, scrolling, caller] {

@@ -65,6 +65,12 @@ public:
     // Handed to every editor this controller opens.
     void setEditorOutputs(EditorOutputs* outputs) { m_outputs = outputs; }
 
+    // Asked as each request is taken on, before its delay starts: true when
+    // it took a window of this program off the screen for the capture (a
+    // question at start), which then waits for that window to be gone as it
+    // waits for a menu.
+    void setGiveWay(std::function<bool()> giveWay) { m_giveWay = std::move(giveWay); }
+
     // The screen a capture starting now would take: the first listed screen
     // that holds the pointer, else the primary screen, else the first one.
     QScreen* screenUnderPointer() const;
@@ -102,6 +108,7 @@ private:
     CaptureFailureReactions m_reactions;
     ScrollingCaptureFactory m_makeScrollingCapture;
     EditorOutputs* m_outputs = nullptr;
+    std::function<bool()> m_giveWay;
 
     std::unique_ptr<OverlayWindow, DeleteLater> m_overlay;
     bool m_isCapturing = false;

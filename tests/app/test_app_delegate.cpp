@@ -1,14 +1,18 @@
 #include "AppFixture.h"
 
 #include "app/AppDelegate.h"
+#include "app/MoveToApplicationsAlerts.h"
 #include "app/PinIcon.h"
 #include "app/TrayMenu.h"
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -196,6 +200,71 @@ private Q_SLOTS:
         AppFixture::settle();
         QCOMPARE(m_events, events);
         QCOMPARE(m_app->controller.isCapturing() || m_app->controller.overlay(), captures);
+    }
+
+    // A capture asked for while the offer to move is up does not wait behind
+    // it: the offer closes as "Not Now" for this run, and the capture starts
+    // once the box is off the screen, as after a menu. The welcome window
+    // then waits for the capture to end.
+    void aCaptureClosesTheOfferToMove_data() {
+        QTest::addColumn<QString>("asker");
+        QTest::newRow("hot key") << "hot key";
+        QTest::newRow("tray menu") << "tray menu";
+        QTest::newRow("tavik area") << "command line";
+    }
+    void aCaptureClosesTheOfferToMove() {
+        QFETCH(QString, asker);
+        DialogMoveAlerts alerts;
+        std::optional<MoveAnswer> answer;
+        AppHooks withOffer = hooks();
+        withOffer.moveToApplicationsIfNeeded = [&] {
+            answer = alerts.offerMove();
+            return true;
+        };
+        withOffer.dismissMoveOffer = [&] { return alerts.dismiss(); };
+        m_delegate = std::make_unique<AppDelegate>(m_app->shortcuts, m_app->controller,
+                                                   m_app->clock, withOffer);
+        QString question;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                question = box->text();
+            if (asker == "hot key") {
+                QVERIFY(m_app->hotKeys.press(19, 768));
+            } else if (asker == "tray menu") {
+                m_delegate->trayMenu()->captureAction(HotKeyAction::captureArea)->trigger();
+            } else {
+                CommandLine area;
+                area.command = CommandLine::Command::area;
+                m_delegate->handle(area);
+            }
+        });
+        // Should the capture leave the box up, the test fails rather than hangs.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        connect(&rescue, &QTimer::timeout, this, [&] { alerts.dismiss(); });
+        rescue.start(5000);
+        m_delegate->didFinishLaunching();
+        QVERIFY(rescue.isActive());
+        QCOMPARE(question, QStringLiteral("Move Tavik to Applications?"));
+        QCOMPARE(answer, std::optional(MoveAnswer::dismissed));
+        QVERIFY(!QApplication::activeModalWidget());
+
+        AppFixture::settle();
+        m_app->clock.advance(249ms);
+        AppFixture::settle();
+        QVERIFY(m_app->capture.calls.isEmpty());
+        m_app->clock.advance(1ms);
+        AppFixture::settle();
+        QVERIFY(m_app->controller.overlay());
+        QVERIFY(!m_app->controller.overlay()->editor()->selection().has_value());
+
+        m_app->clock.advance(5s);
+        QVERIFY(!m_events.contains("welcome on first launch"));
+        QTest::keyClick(m_app->controller.overlay()->editor(), Qt::Key_Escape);
+        AppFixture::settle();
+        QVERIFY(!m_app->controller.overlay());
+        m_app->clock.advance(800ms);
+        QCOMPARE(m_events.last(), QStringLiteral("welcome on first launch"));
     }
 
     void thePinIsDrawnAtEverySize() {

@@ -210,6 +210,25 @@ private Q_SLOTS:
         QCOMPARE(xDisplayToOpen(environment).value_or(QString()), xDisplay);
     }
 
+    // A tray program started for a script's capture learns it once; what it
+    // starts later (a relaunch) does not inherit the mark.
+    void theMarkOfAStartForAScriptIsTakenOnce_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("forScript");
+        QTest::newRow("marked") << QByteArray("1") << true;
+        QTest::newRow("not marked") << QByteArray() << false;
+        QTest::newRow("something else") << QByteArray("yes") << false;
+    }
+    void theMarkOfAStartForAScriptIsTakenOnce() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, forScript);
+        if (!value.isNull())
+            qputenv(kStartedForScriptVariable, value);
+        QCOMPARE(takeStartedForScript(), forScript);
+        QVERIFY(!qEnvironmentVariableIsSet(kStartedForScriptVariable));
+        QVERIFY(!takeStartedForScript());
+    }
+
     void quitWithNothingRunningEndsAtOnce() {
         const Run result = run({QStringLiteral("quit")});
         QCOMPARE(result.status, 0);

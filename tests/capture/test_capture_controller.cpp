@@ -138,18 +138,32 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A window of the program's own that gives way to the capture (a
+    // question at start) has to be off the screen first, as a menu has.
     void waitsTheCallersDelayBeforeCapturing_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<double>("delay");
-        QTest::newRow("menu, area") << "area" << kMenuCaptureDelay;
-        QTest::newRow("menu, full screen") << "fullscreen" << kMenuCaptureDelay;
-        QTest::newRow("menu, scrolling") << "scrolling" << kMenuCaptureDelay;
-        QTest::newRow("welcome window") << "area" << kWelcomeCaptureDelay;
+        QTest::addColumn<bool>("windowGivesWay");
+        QTest::newRow("menu, area") << "area" << kMenuCaptureDelay << false;
+        QTest::newRow("menu, full screen") << "fullscreen" << kMenuCaptureDelay << false;
+        QTest::newRow("menu, scrolling") << "scrolling" << kMenuCaptureDelay << false;
+        QTest::newRow("welcome window") << "area" << kWelcomeCaptureDelay << false;
+        QTest::newRow("hot key, a window gives way") << "area" << kHotKeyCaptureDelay << true;
+        QTest::newRow("welcome window, a window gives way")
+            << "area" << kWelcomeCaptureDelay << true;
     }
 
     void waitsTheCallersDelayBeforeCapturing() {
         QFETCH(QString, kind);
         QFETCH(double, delay);
+        QFETCH(bool, windowGivesWay);
+        int asked = 0;
+        m_controller->setGiveWay([&] {
+            ++asked;
+            return windowGivesWay;
+        });
+        if (windowGivesWay)
+            delay = std::max(delay, kMenuCaptureDelay);
         if (kind == "area")
             m_controller->captureArea(delay);
         else if (kind == "fullscreen")
@@ -168,6 +182,9 @@ private Q_SLOTS:
         QCOMPARE(m_capture->calls, QStringList{"display 1 800x600"});
         QVERIFY(m_controller->overlay());
         QVERIFY(!m_controller->isCapturing());
+        // Asked once, and not for a request refused while the overlay is open.
+        m_controller->captureArea(0);
+        QCOMPARE(asked, 1);
     }
 
     void hotKeyCapturesWithoutWaiting() {

@@ -90,6 +90,10 @@ public:
     // This program's toasts, for a back-end whose pictures would show them;
     // they outlive this object. The others leave them out by themselves.
     virtual void setPassingWindows(PassingWindows* /*windows*/) {}
+    // The same for the windows of the capture series that is open (a
+    // scrolling capture's panel and frame); set after beginCaptureSeries(),
+    // forgotten at endCaptureSeries().
+    virtual void setSeriesWindows(PassingWindows* /*windows*/) {}
 
     // Production wiring: start-up installs the back-end it chose once.
     static void installShared(ScreenCapture* capture);

@@ -36,6 +36,20 @@ QPoint hudPosition(QSize panel, QRect area, QRect visible) {
     return {x, y};
 }
 
+QPoint hudPositionOffArea(QSize panel, QRect area, QRect visible) {
+    const QPoint usual = hudPosition(panel, area, visible);
+    if (!QRect(usual, panel).intersects(area))
+        return usual;
+    const int visibleRightEdge = visible.left() + visible.width();
+    const int right = area.left() + area.width() + kGapToArea;
+    if (right + panel.width() <= visibleRightEdge - kScreenMargin)
+        return {right, usual.y()};
+    const int left = area.left() - kGapToArea - panel.width();
+    if (left >= visible.left() + kScreenMargin)
+        return {left, usual.y()};
+    return usual;
+}
+
 QRect borderGeometry(QRect area) {
     return area.adjusted(-kBorderOutset, -kBorderOutset, kBorderOutset, kBorderOutset);
 }

@@ -17,5 +17,12 @@ inline constexpr int kBorderOutset = 3;
 // points inside the visible frame on the left and right.
 QPoint hudPosition(QSize panel, QRect area, QRect visible);
 
+// As hudPosition(), for a desktop whose screenshots show the panel (Wayland):
+// where hudPosition() would put it over the area, it goes beside the area
+// instead, at the same height, 10 points to its right or else to its left,
+// when the visible frame has room there. Over the area only when it has
+// none: the panel must then keep out of every frame some other way.
+QPoint hudPositionOffArea(QSize panel, QRect area, QRect visible);
+
 // The frame window's geometry: `area` grown by kBorderOutset on every side.
 QRect borderGeometry(QRect area);

@@ -12,6 +12,7 @@
 #include "platform/WindowPlacer.h"
 #include "scroll/DashedBorderView.h"
 #include "scroll/PageMove.h"
+#include "scroll/PanelsOutOfFrames.h"
 #include "scroll/ScrollHUD.h"
 #include "scroll/ScrollTexts.h"
 #include "shortcuts/KeyCodes.h"
@@ -101,6 +102,8 @@ void ScrollCaptureSession::start() {
     // without them to leave them out of every frame.
     m_services.capture.beginCaptureSeries();
     m_seriesOpen = true;
+    m_panels = std::make_unique<PanelsOutOfFrames>(globalRect());
+    m_services.capture.setSeriesWindows(m_panels.get());
     m_autoScroll = m_services.injector.isTrusted() && m_services.injector.begin();
 
     m_border = showBorder(globalRect(), m_screen);
@@ -114,11 +117,12 @@ void ScrollCaptureSession::start() {
     m_hud = std::make_unique<ScrollHUD>(
         m_autoScroll ? ScrollTexts::autoScrollStart() : ScrollTexts::manualStart(),
         choose(Choice::link), choose(Choice::image), choose(Choice::cancel));
-    placeHUD(*m_hud, globalRect(), m_screen);
+    // Where the desktop lets the panel be placed, it is kept off the area,
+    // out of the frames.
+    placeHUD(*m_hud, globalRect(), m_screen, m_services.placer != nullptr);
     m_hud->show();
     m_hud->raise();
-    if (m_services.placer && m_hud->windowHandle())
-        m_services.placer->place(*m_hud->windowHandle(), m_hud->pos());
+    m_panels->place(*m_hud, m_hud->pos(), m_services.placer);
 
     takeKeys();
     if (m_autoScroll)

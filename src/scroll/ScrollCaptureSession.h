@@ -17,6 +17,7 @@ class Clock;
 class DashedBorderView;
 class EditorOutputs;
 class HotKeys;
+class PanelsOutOfFrames;
 class ScreenCapture;
 class ScrollHUD;
 class ScrollInjector;
@@ -33,7 +34,8 @@ struct ScrollCaptureServices {
     HotKeys& keys;
     Clock& clock;
     EditorOutputs& outputs;
-    // Places the panel where Qt cannot (sway); none where Qt's move() works.
+    // Places the panel where Qt cannot (sway, KDE Plasma); none where Qt's
+    // move() works, or where nothing can.
     WindowPlacer* placer = nullptr;
 };
 
@@ -82,6 +84,7 @@ public:
     const Stitcher& stitcher() const { return m_stitcher; }
     ScrollHUD* hud() const { return m_hud.get(); }
     DashedBorderView* border() const { return m_border.get(); }
+    PanelsOutOfFrames* panels() const { return m_panels.get(); }
     // Whether the capture loop has come to its end (the row limit, a failed
     // first frame, or finish).
     bool loopEnded() const { return m_loopEnded; }
@@ -136,6 +139,7 @@ private:
     bool m_loopEnded = false;
     bool m_atPageEnd = false;
     bool m_seriesOpen = false;
+    std::unique_ptr<PanelsOutOfFrames> m_panels;
     std::unique_ptr<ScrollHUD> m_hud;
     std::unique_ptr<DashedBorderView> m_border;
     QList<quint32> m_keyIds;

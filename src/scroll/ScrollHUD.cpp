@@ -130,11 +130,12 @@ void ScrollHUD::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(m_linkButton->geometry()), kButtonRadius, kButtonRadius);
 }
 
-void placeHUD(ScrollHUD& hud, QRect area, QScreen* screen) {
+void placeHUD(ScrollHUD& hud, QRect area, QScreen* screen, bool offArea) {
     if (!screen)
         screen = hud.screen();
     if (!screen)
         return;
     hud.setScreen(screen);
-    hud.move(hudPosition(hud.size(), area, screen->availableGeometry()));
+    const auto position = offArea ? hudPositionOffArea : hudPosition;
+    hud.move(position(hud.size(), area, screen->availableGeometry()));
 }

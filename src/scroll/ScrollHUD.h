@@ -38,5 +38,6 @@ private:
     QWidget* m_linkButton = nullptr;
 };
 
-// Moves `hud` next to `area` (global points) on `screen`, by hudPosition().
-void placeHUD(ScrollHUD& hud, QRect area, QScreen* screen);
+// Moves `hud` next to `area` (global points) on `screen`, by hudPosition(),
+// or by hudPositionOffArea() where the screenshots would show it.
+void placeHUD(ScrollHUD& hud, QRect area, QScreen* screen, bool offArea = false);

@@ -214,8 +214,11 @@ private Q_SLOTS:
         QCOMPARE_NE(first.title(), second.title());
         QCOMPARE(m_kwin.scripts.size(), 2);
         const ScriptedKWin::Script script = m_kwin.scripts.first();
-        QCOMPARE(script.text, kwin::placementScript(QCoreApplication::applicationPid(),
-                                                    first.title(), QPoint(100, 200)));
+        QVERIFY(!placer.reportPath().isEmpty());
+        QCOMPARE(script.text,
+                 kwin::placementScript(QCoreApplication::applicationPid(), first.title(),
+                                       QPoint(100, 200),
+                                       {m_clientBus->baseService(), placer.reportPath()}));
         QVERIFY(script.ran);
         QCOMPARE_NE(script.name, m_kwin.scripts.last().name);
         const QString folder = QFileInfo(script.path).path();
@@ -225,6 +228,42 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
         QTRY_VERIFY(m_kwin.scripts.first().unloaded && m_kwin.scripts.last().unloaded);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // The script's report tells the placer's caller that the window is where
+    // it was asked, and nothing else does.
+    void placerTellsOnceKWinPlacedIt_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("where asked") << QString() << QStringLiteral(R"({"x":-300,"y":40})") << true;
+        QTest::newRow("kept inside the screens")
+            << QString() << QStringLiteral(R"({"x":0,"y":40})") << false;
+        QTest::newRow("another window")
+            << QStringLiteral("Tavik panel 9") << QStringLiteral(R"({"x":-300,"y":40})") << false;
+        QTest::newRow("not a place") << QString() << QStringLiteral("[]") << false;
+    }
+    void placerTellsOnceKWinPlacedIt() {
+        QFETCH(QString, title);
+        QFETCH(QString, at);
+        QFETCH(bool, told);
+        KWinWindowPlacer placer(*m_clientBus, 10s);
+        QWindow window;
+        int placed = 0;
+        placer.place(window, QPoint(-300, 40), [&placed] { ++placed; });
+        QVERIFY(placer.reportPath().startsWith(u'/'));
+        QDBusMessage report = QDBusMessage::createMethodCall(
+            m_clientBus->baseService(), placer.reportPath(), kwin::placementReportInterface,
+            QStringLiteral("placed"));
+        report.setArguments({title.isEmpty() ? window.title() : title, at});
+        // As KWin's callDBus, which waits for no answer.
+        QVERIFY(m_kwinBus->send(report));
+        if (told) {
+            QTRY_COMPARE(placed, 1);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(placed, 0);
+        }
     }
 
     // A script KWin refuses, or no KWin: nothing is left behind.

@@ -45,6 +45,38 @@ private Q_SLOTS:
         QCOMPARE(hudPosition(kPanel, area, visible), expected);
     }
 
+    // Where the screenshots show the panel: beside an area that leaves no
+    // room above or below, never over it while the visible frame has room.
+    void panelPositionOffArea_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("expected");
+        QTest::addColumn<bool>("overArea");
+        QTest::newRow("room below: as everywhere")
+            << QRect(500, 300, 800, 400) << QPoint(690, 710) << false;
+        QTest::newRow("room above: as everywhere")
+            << QRect(500, 700, 800, 330) << QPoint(690, 646) << false;
+        QTest::newRow("full height: 10 to the right, at the last resort's height")
+            << QRect(500, 30, 800, 1020) << QPoint(1310, 986) << false;
+        QTest::newRow("full height, just room on the right")
+            << QRect(500, 30, 982, 1020) << QPoint(1492, 986) << false;
+        QTest::newRow("full height, no room on the right: 10 to the left")
+            << QRect(600, 30, 1000, 1020) << QPoint(170, 986) << false;
+        QTest::newRow("full height, just room on the left")
+            << QRect(438, 30, 1200, 1020) << QPoint(8, 986) << false;
+        QTest::newRow("full height, room on neither side: over the area")
+            << QRect(437, 30, 1200, 1020) << QPoint(827, 986) << true;
+        QTest::newRow("whole screen: over the area") << kVisible << QPoint(750, 986) << true;
+    }
+
+    void panelPositionOffArea() {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, expected);
+        QFETCH(bool, overArea);
+        const QPoint position = hudPositionOffArea(kPanel, area, kVisible);
+        QCOMPARE(position, expected);
+        QCOMPARE(QRect(position, kPanel).intersects(area), overArea);
+    }
+
     void borderIsTheAreaGrownBy3_data() {
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QRect>("expected");

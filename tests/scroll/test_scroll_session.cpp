@@ -4,8 +4,11 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeScrollInjector.h"
+#include "platform/PassingWindows.h"
+#include "platform/WindowPlacer.h"
 #include "scroll/ScrollCaptureSession.h"
 #include "scroll/DashedBorderView.h"
+#include "scroll/PanelsOutOfFrames.h"
 #include "scroll/ScrollHUD.h"
 #include "scroll/ScrollTexts.h"
 #include "shortcuts/KeyCodes.h"
@@ -47,6 +50,14 @@ public:
     }
     QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) override {
         rects.append(pixelRect);
+        // As the portal's shots, which show Tavik's own windows.
+        if (m_seriesWindows) {
+            const bool hidden = m_seriesWindows->hideForShot();
+            if (onShot)
+                onShot();
+            if (hidden)
+                m_seriesWindows->showAfterShot();
+        }
         if (failRects || displayId != 7)
             co_return ScreenCaptureResult::failure(
                 {ScreenCaptureError::Kind::other, QStringLiteral("gone"), 1});
@@ -65,7 +76,11 @@ public:
     }
     bool showsPartialRedraws() const override { return tornGrabs > 0; }
     void beginCaptureSeries() override { ++seriesBegun; }
-    void endCaptureSeries() override { ++seriesEnded; }
+    void endCaptureSeries() override {
+        ++seriesEnded;
+        m_seriesWindows = nullptr;
+    }
+    void setSeriesWindows(PassingWindows* windows) override { m_seriesWindows = windows; }
 
     // Scrolls down by `rows` (up when negative), stopping at either end of
     // the page.
@@ -89,15 +104,30 @@ public:
     int tornGrabs = 0;
     // Where the page ends for now, when above 0: a page that loads more later.
     int end = 0;
+    // Called at the moment of each shot.
+    std::function<void()> onShot;
 
 private:
     const SyntheticPage& m_page;
+    PassingWindows* m_seriesWindows = nullptr;
     int m_scrolledFrom = 0;
     int m_tornGrabsLeft = 0;
 };
 
 constexpr QRect area(20, 40, 360, 480);
 constexpr int rowsPerClick = 72;
+
+// A desktop that places windows when asked (sway, KWin), at once or never.
+class FakePlacer final : public WindowPlacer {
+public:
+    void place(QWindow&, QPoint topLeft, Placed placed) override {
+        asked.append(topLeft);
+        if (places && placed)
+            placed();
+    }
+    bool places = true;
+    QList<QPoint> asked;
+};
 
 QAbstractButton* hudButton(ScrollHUD* hud, const QString& title) {
     for (QAbstractButton* button : hud->findChildren<QAbstractButton*>())
@@ -120,10 +150,11 @@ class TestScrollSession final : public QObject {
     std::unique_ptr<FakeHotKeys> m_keysHolder;
     std::unique_ptr<FakeClock> m_clockHolder;
     std::unique_ptr<FakeEditorOutputs> m_outputsHolder;
+    std::unique_ptr<FakePlacer> m_placer;
     std::unique_ptr<ScrollCaptureSession> m_session;
     int m_ends = 0;
 
-    void makeSession(bool trusted = true, const SyntheticPage* page = nullptr) {
+    void makeSession(bool trusted = true, const SyntheticPage* page = nullptr, QRect rect = area) {
         m_shown = page ? page : &m_page;
         m_capture = std::make_unique<PageCapture>(*m_shown);
         m_injectorHolder->trusted = trusted;
@@ -131,13 +162,13 @@ class TestScrollSession final : public QObject {
             m_capture->scrollBy(clicks * rowsPerClick, area.height());
         };
         m_session = std::make_unique<ScrollCaptureSession>(
-            QGuiApplication::primaryScreen(), area, [this] { ++m_ends; },
-            services());
+            QGuiApplication::primaryScreen(), rect, [this] { ++m_ends; }, services());
         m_session->start();
     }
 
     ScrollCaptureServices services() {
-        return {*m_capture, *m_injectorHolder, *m_keysHolder, *m_clockHolder, *m_outputsHolder};
+        return {*m_capture,     *m_injectorHolder, *m_keysHolder,
+                *m_clockHolder, *m_outputsHolder,  m_placer.get()};
     }
 
     // Lets the loop start, then moves the fake time on in small slices.
@@ -168,6 +199,7 @@ private Q_SLOTS:
         m_keysHolder = std::make_unique<FakeHotKeys>();
         m_clockHolder = std::make_unique<FakeClock>();
         m_outputsHolder = std::make_unique<FakeEditorOutputs>();
+        m_placer.reset();
         m_ends = 0;
     }
     void cleanup() {
@@ -539,6 +571,53 @@ private Q_SLOTS:
         QVERIFY(!m_session->hud());
         QCOMPARE(!m_outputsHolder->clipboardImage.isEmpty(), copied);
         QCOMPARE(m_outputsHolder->uploadedPngs.size(), uploads);
+    }
+
+    // Where the shots show Tavik's windows, the panel is in none of them: it
+    // draws nothing for the moment of a shot unless the desktop has put it
+    // off the area (the offscreen screen is 800 x 800).
+    void panelKeepsOutOfFrames_data() {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QPoint>("asked");
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("placed below the area")
+            << area << QStringLiteral("places") << QPoint(8, 530) << false;
+        QTest::newRow("full height: placed beside the area")
+            << QRect(20, 0, 300, 800) << QStringLiteral("places") << QPoint(330, 736) << false;
+        QTest::newRow("full height, no room beside: over the area")
+            << QRect(20, 0, 360, 800) << QStringLiteral("places") << QPoint(8, 736) << true;
+        QTest::newRow("not placed yet")
+            << area << QStringLiteral("never") << QPoint(8, 530) << true;
+        QTest::newRow("the desktop places windows itself (GNOME)")
+            << area << QStringLiteral("none") << QPoint() << true;
+    }
+
+    void panelKeepsOutOfFrames() {
+        QFETCH(QRect, rect);
+        QFETCH(QString, desktop);
+        QFETCH(QPoint, asked);
+        QFETCH(bool, aside);
+        if (desktop != QLatin1String("none")) {
+            m_placer = std::make_unique<FakePlacer>();
+            m_placer->places = desktop == QLatin1String("places");
+        }
+        QList<bool> asideInShots;
+        const SyntheticPage page({.width = rect.width(), .contentHeight = 2600, .seed = 9});
+        makeSession(false, &page, rect);
+        m_capture->onShot = [&] {
+            const ScrollHUD* hud = m_session->hud();
+            asideInShots.append(hud && m_session->panels()->isAside(*hud));
+        };
+        if (m_placer)
+            QCOMPARE(m_placer->asked, QList<QPoint>{asked});
+        run(1s);
+        QVERIFY(asideInShots.size() > 3);
+        QCOMPARE(asideInShots, QList<bool>(asideInShots.size(), aside));
+        // Between the shots it is there for the user.
+        QVERIFY(!m_session->panels()->isAside(*m_session->hud()));
+        QVERIFY(m_session->hud()->isVisible());
+        m_capture->onShot = nullptr;
     }
 
     void onlyCtrlCTakesTheImage() {

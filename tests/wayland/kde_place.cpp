@@ -101,8 +101,8 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::screens().size(), 2);
     }
 
-    // The frame's top-left where asked, its size kept; on either output, and
-    // whether KWin had mapped the window yet or not.
+    // The frame's top-left where asked, its size kept, and the placer told
+    // so; on either output, and whether KWin had mapped the window yet or not.
     void placesWindow_data() {
         QTest::addColumn<bool>("mapped");
         QTest::addColumn<QPoint>("topLeft");
@@ -123,10 +123,13 @@ private Q_SLOTS:
             panel.setTitle(QStringLiteral("unplaced"));
             QTRY_VERIFY((before = kwinFrame(panel.title())).has_value());
         }
-        m_placer.place(panel, topLeft);
+        bool told = false;
+        m_placer.place(panel, topLeft, [&told] { told = true; });
         std::optional<QRect> after;
         QTRY_COMPARE(((after = kwinFrame(panel.title())), after.value_or(QRect()).topLeft()),
                      topLeft);
+        // KWin's script says so itself.
+        QTRY_VERIFY(told);
         QVERIFY(after->width() >= panel.width() && after->height() >= panel.height());
         if (before)
             QCOMPARE(after->size(), before->size());

@@ -16,7 +16,15 @@ QString stringLiteral(const QString& text) {
     return literal + QLatin1Char('"');
 }
 
-QString placementScript(qint64 pid, const QString& title, QPoint topLeft) {
+QString placementScript(qint64 pid, const QString& title, QPoint topLeft,
+                        const PlacementReport& report) {
+    const QString reportCall =
+        report.service.isEmpty()
+            ? QString()
+            : QStringLiteral("callDBus(%1, %2, %3, \"placed\", title, "
+                             "JSON.stringify({x: placedAt.x, y: placedAt.y}));")
+                  .arg(stringLiteral(report.service), stringLiteral(report.path),
+                       stringLiteral(placementReportInterface));
     return QStringLiteral(R"js((function () {
     var pid = %1, title = %2, x = %3, y = %4;
     var placed = false;
@@ -26,6 +34,8 @@ QString placementScript(qint64 pid, const QString& title, QPoint topLeft) {
         var frame = window.frameGeometry;
         window.frameGeometry = {x: x, y: y, width: frame.width, height: frame.height};
         placed = true;
+        var placedAt = window.frameGeometry;
+        %5
     }
     function consider(window) {
         if (window.pid !== pid)
@@ -39,7 +49,7 @@ QString placementScript(qint64 pid, const QString& title, QPoint topLeft) {
 )js")
         // All at once: a later argument is never looked into for markers.
         .arg(QString::number(pid), stringLiteral(title), QString::number(topLeft.x()),
-             QString::number(topLeft.y()));
+             QString::number(topLeft.y()), reportCall);
 }
 
 } // namespace kwin

@@ -17,6 +17,19 @@ QString stringLiteral(const QString& text);
 // and a title set a moment ago may not have reached KWin (it comes over the
 // Wayland connection, the script over D-Bus), so the script also waits for
 // windows of the process to be added or to change their title.
-QString placementScript(qint64 pid, const QString& title, QPoint topLeft);
+//
+// Once the window is placed, the script calls `report` back over D-Bus, when
+// one is given, with the title and where KWin put the frame (which may keep a
+// window inside the screens): method "placed" of interface
+// placementReportInterface, arguments the title and a JSON object with x and
+// y.
+struct PlacementReport {
+    QString service;
+    QString path;
+};
+inline const QString placementReportInterface = QStringLiteral("app.tavik.WindowPlacer");
+
+QString placementScript(qint64 pid, const QString& title, QPoint topLeft,
+                        const PlacementReport& report = {});
 
 } // namespace kwin

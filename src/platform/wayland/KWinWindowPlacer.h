@@ -4,7 +4,7 @@
 #include "platform/WindowPlacer.h"
 
 #include <QDBusConnection>
-#include <QObject>
+#include <QDBusVirtualObject>
 
 #include <chrono>
 #include <map>
@@ -15,13 +15,14 @@
 // then in every frame). KWin lets a program do so only through a script it
 // runs: one is loaded for each window and unloaded again once it had its
 // chance. The window is found by this process's id and its title, which is
-// made unique for the purpose.
+// made unique for the purpose. The script tells over D-Bus where KWin put the
+// window, to an object of this placer's on the same bus.
 //
 // KWin's coordinates are its logical ones, which are Qt's global points on
 // Wayland as long as Qt adds no scale of its own (QT_SCALE_FACTOR): Qt takes
 // the screens' logical geometry from the compositor and scales the buffers
 // only.
-class KWinWindowPlacer final : public QObject, public WindowPlacer {
+class KWinWindowPlacer final : public QDBusVirtualObject, public WindowPlacer {
     Q_OBJECT
 public:
     // A window KWin has not yet mapped after this long stays where KWin put
@@ -31,13 +32,28 @@ public:
     explicit KWinWindowPlacer(QDBusConnection bus,
                               std::chrono::milliseconds mappingLimit = defaultMappingLimit,
                               QObject* parent = nullptr);
+    ~KWinWindowPlacer() override;
 
-    void place(QWindow& window, QPoint topLeft) override;
+    void place(QWindow& window, QPoint topLeft, Placed placed = {}) override;
+    // Where on this placer's bus the scripts report; empty when it could not
+    // be taken.
+    QString reportPath() const { return m_reportPath; }
+
+    // The scripts' reports.
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    struct Waiting {
+        std::unique_ptr<KWinScript> script;
+        QPoint topLeft;
+        Placed placed;
+    };
+
     QDBusConnection m_bus;
     std::chrono::milliseconds m_mappingLimit;
+    QString m_reportPath;
     int m_titles = 0;
-    // The scripts still waiting for their window, by its title's number.
-    std::map<int, std::unique_ptr<KWinScript>> m_scripts;
+    // The windows still waiting to be placed, by their title's number.
+    std::map<int, Waiting> m_waiting;
 };

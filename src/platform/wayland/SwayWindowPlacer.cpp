@@ -26,29 +26,34 @@ SwayWindowPlacer::SwayWindowPlacer(std::unique_ptr<SwayIpcClient> ipc, QObject* 
                        .toUtf8());
 }
 
-void SwayWindowPlacer::place(QWindow& window, QPoint topLeft) {
+void SwayWindowPlacer::place(QWindow& window, QPoint topLeft, Placed placed) {
     // A title of letters, digits and spaces needs no quoting in sway's
     // criteria, and no other window of this process has it.
     window.setTitle(QStringLiteral("Tavik panel %1").arg(++m_titles));
-    tryPlace(&window, topLeft, 0);
+    tryPlace(&window, topLeft, std::move(placed), 0);
 }
 
-void SwayWindowPlacer::tryPlace(QWindow* window, QPoint topLeft, int attempt) {
+void SwayWindowPlacer::tryPlace(QWindow* window, QPoint topLeft, Placed placed, int attempt) {
     const QPointer<QWindow> guarded(window);
-    QTimer::singleShot(attemptDelays[size_t(attempt)], this, [this, guarded, topLeft, attempt] {
-        if (!guarded || !guarded->isVisible())
-            return;
-        const QString command =
-            QStringLiteral("[pid=%1 title=\"^%2$\"] move absolute position %3 %4")
-                .arg(QCoreApplication::applicationPid())
-                .arg(guarded->title())
-                .arg(topLeft.x())
-                .arg(topLeft.y());
-        const std::optional<QByteArray> reply =
-            m_ipc->request(sway_ipc::runCommand, command.toUtf8());
-        const auto results = reply ? sway_ipc::commandResults(*reply) : std::nullopt;
-        const bool placed = results && !results->isEmpty() && results->first().success;
-        if (!placed && attempt + 1 < int(attemptDelays.size()))
-            tryPlace(guarded, topLeft, attempt + 1);
-    });
+    QTimer::singleShot(
+        attemptDelays[size_t(attempt)], this, [this, guarded, topLeft, placed, attempt] {
+            if (!guarded || !guarded->isVisible())
+                return;
+            const QString command =
+                QStringLiteral("[pid=%1 title=\"^%2$\"] move absolute position %3 %4")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(guarded->title())
+                    .arg(topLeft.x())
+                    .arg(topLeft.y());
+            const std::optional<QByteArray> reply =
+                m_ipc->request(sway_ipc::runCommand, command.toUtf8());
+            const auto results = reply ? sway_ipc::commandResults(*reply) : std::nullopt;
+            // sway has moved the window when it answers: its next frame shows it there.
+            if (results && !results->isEmpty() && results->first().success) {
+                if (placed)
+                    placed();
+            } else if (attempt + 1 < int(attemptDelays.size())) {
+                tryPlace(guarded, topLeft, placed, attempt + 1);
+            }
+        });
 }

@@ -20,12 +20,12 @@ public:
     // user types into.
     explicit SwayWindowPlacer(std::unique_ptr<SwayIpcClient> ipc, QObject* parent = nullptr);
 
-    void place(QWindow& window, QPoint topLeft) override;
+    void place(QWindow& window, QPoint topLeft, Placed placed = {}) override;
 
 private:
     // sway knows a window only once it is mapped, a moment after show():
     // tries again a few times.
-    void tryPlace(QWindow* window, QPoint topLeft, int attempt);
+    void tryPlace(QWindow* window, QPoint topLeft, Placed placed, int attempt);
 
     std::unique_ptr<SwayIpcClient> m_ipc;
     int m_titles = 0;

@@ -88,16 +88,21 @@ QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::captureScreen(quint32 dis
 QCoro::Task<ScreenCaptureResult> WaylandScreenCapture::takeWithoutPassingWindows() {
     QPointer<WaylandScreenCapture> self(this);
     // The toasts belong to the program and outlive this object.
-    PassingWindows* passing = m_passingWindows;
-    const bool hidden = passing && passing->hideForShot();
-    if (hidden)
+    PassingWindows* toasts = m_passingWindows;
+    const bool toastsHidden = toasts && toasts->hideForShot();
+    // The series' windows may go with the series while the shot is taken.
+    PassingWindows* series = m_seriesWindows;
+    const bool seriesHidden = series && series->hideForShot();
+    if (toastsHidden || seriesHidden)
         co_await m_clock.sleep(kCompositorCatchUp);
     ScreenCaptureResult layout = ScreenCaptureResult::failure(
         {ScreenCaptureError::Kind::other, QStringLiteral("The capture was shut down."), 2});
     // Not a conditional expression: GCC 12 miscompiles co_await inside one.
     if (self)
         layout = co_await m_portal.take();
-    if (hidden)
-        passing->showAfterShot();
+    if (toastsHidden)
+        toasts->showAfterShot();
+    if (seriesHidden && self && m_seriesWindows == series)
+        series->showAfterShot();
     co_return layout;
 }

@@ -13,9 +13,9 @@ class PassingWindows;
 // screenshot portal takes a picture of the whole layout, and the screen asked
 // for is cut from it. Displays are Qt's screens, numbered from 1 in Qt's order.
 //
-// The portal cannot leave this program's own windows out: toasts are taken
-// down for the moment of a shot, and a rectangle capture shows whatever else
-// of them lies over it.
+// The portal cannot leave this program's own windows out: toasts, and the
+// windows of a capture series, step aside for the moment of a shot; a
+// rectangle capture shows whatever else of them lies over it.
 class WaylandScreenCapture final : public ScreenCapture {
     Q_OBJECT
 public:
@@ -31,6 +31,8 @@ public:
     QCoro::Task<ScreenCaptureResult> captureDisplay(quint32 displayId, QSize pixelSize) override;
     QCoro::Task<ScreenCaptureResult> captureRect(quint32 displayId, QRect pixelRect) override;
     void setPassingWindows(PassingWindows* windows) override { m_passingWindows = windows; }
+    void setSeriesWindows(PassingWindows* windows) override { m_seriesWindows = windows; }
+    void endCaptureSeries() override { m_seriesWindows = nullptr; }
 
 private:
     QCoro::Task<ScreenCaptureResult> captureScreen(quint32 displayId, QSize pixelSize);
@@ -40,5 +42,6 @@ private:
     Clock& m_clock;
     PortalScreenshot m_portal;
     PassingWindows* m_passingWindows = nullptr;
+    PassingWindows* m_seriesWindows = nullptr;
     bool m_refused = false;
 };

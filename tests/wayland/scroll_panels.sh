@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# Inside headless sway, whose screenshots show Tavik's own windows: the
-# scrolling capture's panel is in no frame, wherever it has to go. The page
+# Inside headless sway or KWin, whose screenshots show Tavik's own windows:
+# the scrolling capture's panel is in no frame, wherever it has to go. The page
 # fills the output's height but its last row (where a drag can end), so there
 # is no room above or below the area:
 #  1. beside a narrow area: the panel goes to its right;
 #  2. over an area too wide for the panel beside it: the panel stays over the
 #     area, draws nothing for the moment of each shot, and is there between.
 # Each copy must equal the page's own rendering pixel for pixel.
-#   scroll_panels.sh TAVIK INPUT SCROLL_PAGE
+#   scroll_panels.sh TAVIK SCROLL_PAGE INPUT (sway)
+#   scroll_panels.sh TAVIK SCROLL_PAGE CLIPBOARD_READER (KDE Plasma)
 set -euo pipefail
-tavik=$1 input=$2 page=$3
+tavik=$1 page=$2
 source "$(dirname "$0")/sway_lib.sh"
 # shellcheck source=scroll_lib.sh
 source "$(dirname "$0")/scroll_lib.sh"
+if [[ ${XDG_CURRENT_DESKTOP:-} == KDE ]]; then
+    reader=$3
+    # shellcheck source=kde_lib.sh
+    source "$(dirname "$0")/kde_lib.sh"
+else
+    input=$3
+fi
 
-# The panel's place as sway has it: "x y", once the placer has moved it.
+# The panel at "x y", as the desktop has it once the placer has moved it.
 panel_at() { tavik_windows | awk -v at="$1 $2" '$1 " " $2 == at { found = 1 } END { exit !found }'; }
 # Whether the panel's dark surface shows at its place now.
 panel_drawn() {
-    grim -g "$1,$2 420x44" - | convert - -format '%[fx:mean < 0.35]' info: | grep -qx 1
+    screen_png "$1" "$2" 420 44 "$scratch/panel.png" &&
+        convert "$scratch/panel.png" -format '%[fx:mean < 0.35]' info: | grep -qx 1
 }
 
 start_tavik
@@ -27,6 +36,7 @@ start_tavik
 start_page 8 600x1079+660+0
 start_scrolling 660 0 1260 1080
 wait_for 5 panel_at 1270 1016 || fail "the panel is not beside the area: $(tavik_windows)"
+echo "ok: the panel beside the area"
 wait_for 60 at_end || fail "auto-scroll never reached the end of the page (at $(scroll_y) of $(max_scroll))"
 atspi shown '^Done' 10 >/dev/null || fail "the panel never said the capture was done"
 copy_and_compare beside 600
@@ -42,6 +52,7 @@ for _ in $(seq 10); do
     sleep 0.1
 done
 ((seen > 0)) || fail "the panel was never drawn while the capture ran"
+echo "ok: the panel over the area, drawn in $seen of 10 looks while the capture ran"
 wait_for 60 at_end || fail "auto-scroll never reached the end of the page (at $(scroll_y) of $(max_scroll))"
 atspi shown '^Done' 10 >/dev/null || fail "the panel never said the capture was done"
 panel_drawn 750 1016 || fail "the panel is not drawn once the capture waits for the choice"

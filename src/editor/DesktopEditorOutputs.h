@@ -6,10 +6,11 @@ class Clock;
 class ToastCenter;
 class Uploader;
 
+class ClipboardWriter;
+
 // The outputs of the running program: the system clipboard, the toast list,
 // the uploader, Qt's save dialog and message box. Made once in main; the
 // uploader, toast list and clock must outlive it.
-class ClipboardWriter;
 
 class DesktopEditorOutputs final : public EditorOutputs {
 public:

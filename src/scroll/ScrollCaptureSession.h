@@ -21,10 +21,9 @@ class PanelsOutOfFrames;
 class ScreenCapture;
 class ScrollHUD;
 class ScrollInjector;
-
-// What a scrolling capture works with; all of it outlives every session.
 class WindowPlacer;
 
+// What a scrolling capture works with; all of it outlives every session.
 struct ScrollCaptureServices {
     ScreenCapture& capture;
     ScrollInjector& injector;

@@ -35,15 +35,8 @@ fail() {
     exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1; shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+# shellcheck source=../support/wait_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_lib.sh"
 
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 

@@ -13,5 +13,5 @@ finish() {
 }
 trap finish EXIT
 
-# shellcheck source=wait_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/wait_lib.sh"
+# shellcheck source=../support/wait_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_lib.sh"

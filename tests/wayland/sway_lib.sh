@@ -26,8 +26,8 @@ fail() {
     exit 1
 }
 
-# shellcheck source=wait_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/wait_lib.sh"
+# shellcheck source=../support/wait_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_lib.sh"
 
 # Tavik's windows as sway's tree has them: "x y w h title", one a line.
 tavik_windows() {

@@ -1,5 +1,5 @@
-# wait_for, for the scripts of the headless sessions (sourced by inner_lib.sh
-# and sway_lib.sh).
+# wait_for, for the test scripts: the X11 end-to-end ones (e2e_lib.sh) and
+# those of the headless Wayland sessions (inner_lib.sh, sway_lib.sh).
 
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {

@@ -1,6 +1,8 @@
 # Debian packages through CPack: `tavik` with the desktop program and
 # `tavik-upload-server` with the service alone, so that a server gets no
-# desktop libraries. scripts/package builds them.
+# desktop libraries. Beside them a tarball of the desktop program's tree for
+# those who unpack it anywhere (`cpack -G TGZ`, PackageTarball.cmake).
+# scripts/package builds them.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavik)
@@ -58,5 +60,10 @@ foreach(component desktop server)
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TAVIK_DEB_PACKAGE} COMPONENT ${component})
 endforeach()
 add_custom_target(tavik_deb_docs ALL DEPENDS ${tavik_deb_docs})
+
+# The tarball's name and its top folder; its settings are made per generator.
+set(CPACK_TAVIK_TARBALL_NAME "tavik-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_TAVIK_MANIFEST_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/TarballManifest.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageTarball.cmake)
 
 include(CPack)

@@ -16,8 +16,10 @@ session_prepare() {
     base=$(mktemp -d "/tmp/tavik-$name.XXXXXX")
     chmod 755 "$base"
     trap session_cleanup EXIT
-    mkdir -p "$base/tests" "$base/bin" "$base/home" "$base/xdg"
+    mkdir -p "$base/tests" "$base/support" "$base/bin" "$base/home" "$base/xdg"
     cp "$here"/*.sh "$here"/*.py "$base/tests/"
+    # What the scripts share with the X11 ones, beside them as in the tree.
+    cp "$here/../support/wait_lib.sh" "$base/support/"
     if [[ $script == */* ]]; then
         cp "$script" "$base/tests/"
         script=$(basename "$script")

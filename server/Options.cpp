@@ -2,6 +2,7 @@
 
 #include "IpAddress.h"
 #include "Postgres.h"
+#include "S3Objects.h"
 
 #include <charconv>
 #include <optional>
@@ -146,6 +147,23 @@ Command parseCommandLine(const std::vector<std::string>& args) {
                 return invalid("--hash needs 64 hexadecimal digits");
             if (arg == "--image" && command.key.empty())
                 return invalid("--image needs an image id");
+        } else if (serving && arg == "--objects") {
+            S3Objects::Location location;
+            if (!S3Objects::parseUrl(value, location))
+                return invalid("--objects needs s3://BUCKET or s3://BUCKET/PREFIX");
+            o.objects = value;
+        } else if (serving && arg == "--s3-endpoint") {
+            o.s3Endpoint = value;
+            while (!o.s3Endpoint.empty() && o.s3Endpoint.back() == '/')
+                o.s3Endpoint.pop_back();
+            if (!S3Objects::isAllowedEndpoint(o.s3Endpoint))
+                return invalid("--s3-endpoint needs https://HOST[:PORT] (http only on loopback)");
+        } else if (serving && arg == "--s3-region") {
+            if (value.empty() || value.size() > 64 ||
+                value.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") !=
+                    std::string::npos)
+                return invalid("--s3-region needs a region name");
+            o.s3Region = value;
         } else if (serving && arg == "--listen") {
             if (!parseListen(value, o))
                 return invalid("--listen needs HOST:PORT");
@@ -188,9 +206,17 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     }
 
     // Blocking touches the rows alone, which a shared database holds.
-    if (command.options.dataDir.empty() &&
-        (command.kind != Command::Kind::block || command.options.database.empty()))
+    // Blocking touches the rows alone; a cluster keeps nothing in a folder.
+    const bool blockingShared =
+        command.kind == Command::Kind::block && !command.options.database.empty();
+    const bool clustered = !command.options.database.empty() && !command.options.objects.empty();
+    if (command.options.dataDir.empty() && !blockingShared && !clustered)
         return invalid("--data is required");
+    if (!command.options.objects.empty() && command.options.s3Endpoint.empty())
+        return invalid("--objects needs --s3-endpoint");
+    // Images shared by instances whose rows are not would be served by one alone.
+    if (!command.options.objects.empty() && command.options.database.empty())
+        return invalid("--objects needs --database");
     if (command.kind == Command::Kind::block && command.key.empty())
         return invalid("block needs the device key");
     if (command.kind == Command::Kind::serve &&
@@ -222,6 +248,12 @@ Options:
   --cert FILE          PEM certificate chain of the server
   --key FILE           PEM private key of the server
   --data DIR           folder for the database and the images (created if missing)
+  --objects s3://BUCKET[/PREFIX]
+                       with --database: keep the images in that S3 bucket instead, shared
+                       by every instance, and no --data is needed. The keys come from
+                       AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY
+  --s3-endpoint URL    the object store (https; http only on loopback), path-style
+  --s3-region NAME     its region, for the signatures (default us-east-1)
   --database URI       keep the rows in PostgreSQL instead (postgresql://USER@HOST:PORT/DB),
                        shared by every instance; --data then holds the images only. The
                        password comes from PGPASSWORD or ~/.pgpass, never the URI

@@ -14,6 +14,11 @@ struct ServerOptions {
     // A libpq URI of the PostgreSQL database shared by several instances;
     // empty: SQLite in dataDir. Never holds a password.
     std::string database;
+    // "s3://BUCKET[/PREFIX]" of the images shared by several instances, at
+    // s3Endpoint; empty: files in dataDir.
+    std::string objects;
+    std::string s3Endpoint;
+    std::string s3Region = "us-east-1";
     std::string publicUrl; // empty: https://<listen address>
     std::size_t maxBytes = 25 * 1024 * 1024;
     std::size_t bodyMemory = 256 * 1024 * 1024; // request bodies of all connections together

@@ -2,6 +2,7 @@
 
 #include "FolderObjects.h"
 #include "PostgresMetadata.h"
+#include "S3Objects.h"
 
 #include <gnutls/gnutls.h>
 #include <microhttpd.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -189,13 +191,33 @@ std::size_t keepEncoded(void*, MHD_Connection*, char* text) noexcept {
 
 } // namespace
 
+namespace {
+
+std::unique_ptr<ImageObjects> openObjects(const ServerOptions& options) {
+    if (options.objects.empty())
+        return std::make_unique<FolderObjects>(options.dataDir);
+    S3Objects::Location location;
+    S3Objects::parseUrl(options.objects, location);
+    location.endpoint = options.s3Endpoint;
+    location.region = options.s3Region;
+    const char* access = std::getenv("AWS_ACCESS_KEY_ID");
+    const char* secret = std::getenv("AWS_SECRET_ACCESS_KEY");
+    if (!access || !*access || !secret || !*secret)
+        throw std::runtime_error(
+            "--objects needs AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY in the environment");
+    return std::make_unique<S3Objects>(location, access, secret, options.maxBytes,
+                                       std::filesystem::temp_directory_path());
+}
+
+} // namespace
+
 Store openStore(const ServerOptions& options) {
     if (options.database.empty())
         return Store(options.dataDir);
     // One connection per thread that serves requests, each held only for a
     // statement or two and never while a client sends or reads.
     return Store(std::make_unique<PostgresMetadata>(options.database, serviceThreads),
-                 std::make_unique<FolderObjects>(options.dataDir));
+                 openObjects(options));
 }
 
 UploadService::UploadService(ServerOptions options)

@@ -8,6 +8,7 @@
 #include "Metadata.h"
 #include "Postgres.h"
 #include "PostgresMetadata.h"
+#include "S3Objects.h"
 #include "SqliteMetadata.h"
 #include "Store.h"
 
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,53 @@ private:
     QTemporaryDir m_dir;
     std::string m_database;
 };
+
+const char* const noObjectStore =
+    "no S3 object store here: run through tests/upload/with-object-store (ceph-mon ceph-osd "
+    "radosgw ceph-common)";
+
+// The test's S3 bucket, under a prefix of this test's own; nothing when there is none.
+std::optional<S3Objects::Location> s3Location() {
+    const QByteArray endpoint = qgetenv("TAVIK_TEST_S3_ENDPOINT");
+    if (endpoint.isEmpty())
+        return std::nullopt;
+    S3Objects::Location location;
+    S3Objects::parseUrl(
+        "s3://" + qgetenv("TAVIK_TEST_S3_BUCKET").toStdString() + "/" + randomHex(4), location);
+    location.endpoint = endpoint.toStdString();
+    location.region = "us-east-1";
+    return location;
+}
+
+std::unique_ptr<ImageObjects> openObjects(const QString& backend, const QString& folder) {
+    if (backend == "folder")
+        return std::make_unique<FolderObjects>(folder.toStdString());
+    const auto location = s3Location();
+    if (!location)
+        return nullptr;
+    return std::make_unique<S3Objects>(*location, qgetenv("AWS_ACCESS_KEY_ID").toStdString(),
+                                       qgetenv("AWS_SECRET_ACCESS_KEY").toStdString(),
+                                       25 * 1024 * 1024, folder.toStdString());
+}
+
+// Where a running service keeps its images: its --data folder, or the bucket.
+void serviceObjects(ServerOptions& options, const QString& backend) {
+    if (backend != "s3")
+        return;
+    const auto location = s3Location();
+    options.objects = "s3://" + location->bucket + "/" + location->prefix;
+    options.s3Endpoint = location->endpoint;
+}
+
+void objectBackends() {
+    QTest::addColumn<QString>("objects");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("s3") << QStringLiteral("s3");
+}
+
+#define SKIP_WITHOUT_OBJECTS(objects)                                                              \
+    if (objects == "s3" && !s3Location())                                                          \
+        QSKIP(noObjectStore);
 
 void metadataBackends() {
     QTest::addColumn<QString>("backend");
@@ -278,40 +327,151 @@ private slots:
         QCOMPARE(versions.integer(0, 0), PostgresMetadata::schemaVersion());
     }
 
-    void objectsKeepTheirBytes_data() {
-        QTest::addColumn<QString>("backend");
-        QTest::newRow("folder") << QStringLiteral("folder");
-    }
+    void objectsKeepTheirBytes_data() { objectBackends(); }
     void objectsKeepTheirBytes() {
+        QFETCH(QString, objects);
+        SKIP_WITHOUT_OBJECTS(objects);
         QTemporaryDir dir;
-        FolderObjects objects(dir.path().toStdString());
+        const auto store = openObjects(objects, dir.path());
         const std::string id = imageId();
-        const std::string bytes = makePng({40, 30}, 7).toStdString();
+        const std::string bytes = makePng({400, 300}, 7).toStdString();
 
-        QCOMPARE(objects.open(id).outcome, ImageObjects::Opened::Outcome::missing);
-        QVERIFY(objects.put(id, bytes));
-        ImageObjects::Opened opened = objects.open(id);
+        store->checkReachable();
+        QCOMPARE(store->open(id).outcome, ImageObjects::Opened::Outcome::missing);
+        QVERIFY(store->put(id, bytes));
+        ImageObjects::Opened opened = store->open(id);
         QCOMPARE(opened.outcome, ImageObjects::Opened::Outcome::found);
         QCOMPARE(opened.size, bytes.size());
         std::string read(bytes.size(), '\0');
         QCOMPARE(::read(opened.fd, read.data(), read.size()), ssize_t(bytes.size()));
         ::close(opened.fd);
         QVERIFY(read == bytes);
-        objects.remove(id);
-        QCOMPARE(objects.open(id).outcome, ImageObjects::Opened::Outcome::missing);
+        store->remove(id);
+        QCOMPARE(store->open(id).outcome, ImageObjects::Opened::Outcome::missing);
+    }
+
+    void objectStoreRefusesWrongKeys() {
+        const auto location = s3Location();
+        if (!location)
+            QSKIP(noObjectStore);
+        QTemporaryDir dir;
+        S3Objects store(*location, qgetenv("AWS_ACCESS_KEY_ID").toStdString(), "not the secret",
+                        1024, dir.path().toStdString());
+        QVERIFY(!store.put(imageId(), "bytes"));
+    }
+
+    void objectOptionsAreChecked_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("bucket") << "s3://tavik-images" << true << "";
+        QTest::newRow("prefix") << "s3://tavik-images/links" << true << "links/";
+        QTest::newRow("nested prefix") << "s3://tavik-images/a/b/" << true << "a/b/";
+        QTest::newRow("no scheme") << "tavik-images" << false << "";
+        QTest::newRow("capitals") << "s3://Tavik" << false << "";
+        QTest::newRow("short") << "s3://ab" << false << "";
+        QTest::newRow("escaping") << "s3://tavik-images/a%2f" << false << "";
+        QTest::newRow("query") << "s3://tavik-images/a?x=1" << false << "";
+        QTest::newRow("double slash") << "s3://tavik-images//a" << false << "";
+    }
+    void objectOptionsAreChecked() {
+        QFETCH(QString, url);
+        QFETCH(bool, valid);
+        QFETCH(QString, prefix);
+        S3Objects::Location location;
+        QCOMPARE(S3Objects::parseUrl(url.toStdString(), location), valid);
+        if (valid)
+            QCOMPARE(QString::fromStdString(location.prefix), prefix);
+    }
+
+    void clusterOptionsAreChecked_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error"); // empty: accepted
+        const QStringList tls{"--cert", "c.pem", "--key", "k.pem"};
+        const QString uri = "postgresql://tavik@db.example.org:5432/tavik";
+        const QStringList s3{"--objects", "s3://tavik-images/links", "--s3-endpoint",
+                             "https://s3.example.org"};
+        QTest::newRow("database and folder")
+            << tls + QStringList{"--database", uri, "--data", "d"} << "";
+        QTest::newRow("database and bucket, no folder")
+            << tls + QStringList{"--database", uri} + s3 << "";
+        QTest::newRow("database alone keeps images nowhere")
+            << tls + QStringList{"--database", uri} << "--data is required";
+        QTest::newRow("bucket without database")
+            << tls + QStringList{"--data", "d"} + s3 << "--objects needs --database";
+        QTest::newRow("bucket without endpoint")
+            << tls + QStringList{"--database", uri, "--objects", "s3://tavik-images"}
+            << "--objects needs --s3-endpoint";
+        QTest::newRow("password in the URI")
+            << tls + QStringList{"--database", "postgresql://tavik:hunter2@db/tavik", "--data", "d"}
+            << "PGPASSWORD";
+        QTest::newRow("password as a parameter")
+            << tls + QStringList{"--database", "postgresql://db/tavik?password=hunter2", "--data",
+                                 "d"}
+            << "PGPASSWORD";
+        QTest::newRow("not a URI")
+            << tls + QStringList{"--database", "host=db", "--data", "d"} << "postgresql://";
+        QTest::newRow("plain http elsewhere")
+            << tls + QStringList{"--database",    uri,
+                                 "--objects",     "s3://tavik-images",
+                                 "--s3-endpoint", "http://10.0.0.5:7480"}
+            << "--s3-endpoint";
+        QTest::newRow("block by database")
+            << QStringList{"block", "--database", uri, "--hash", QString(64, 'a')} << "";
+    }
+    void clusterOptionsAreChecked() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        std::vector<std::string> list;
+        for (const QString& arg : args)
+            list.push_back(arg.toStdString());
+        const Command command = parseCommandLine(list);
+        if (error.isEmpty()) {
+            QCOMPARE(QString::fromStdString(command.error), QString());
+            QVERIFY(command.kind != Command::Kind::invalid);
+        } else {
+            QCOMPARE(command.kind, Command::Kind::invalid);
+            QVERIFY2(QString::fromStdString(command.error).contains(error), command.error.c_str());
+            // Whatever it says, it never repeats the password.
+            QVERIFY(!QString::fromStdString(command.error).contains("hunter2"));
+        }
+    }
+
+    void endpointsAreChecked_data() {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://s3.example.org" << true;
+        QTest::newRow("https with port") << "https://10.0.0.5:7480" << true;
+        QTest::newRow("http on loopback") << "http://127.0.0.1:7480" << true;
+        QTest::newRow("http on localhost") << "http://localhost:7480" << true;
+        QTest::newRow("http on IPv6 loopback") << "http://[::1]:7480" << true;
+        QTest::newRow("http elsewhere") << "http://10.0.0.5:7480" << false;
+        QTest::newRow("http on a name like loopback") << "http://127.0.0.1.example.org" << false;
+        QTest::newRow("user in the authority") << "https://user@s3.example.org" << false;
+        QTest::newRow("a path") << "https://s3.example.org/x" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1" << false;
+    }
+    void endpointsAreChecked() {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, allowed);
+        QCOMPARE(S3Objects::isAllowedEndpoint(endpoint.toStdString()), allowed);
     }
 
     // Two instances over one database and one image folder: 8 clients of one
     // device upload through both at once; exactly the limit is stored, every
     // link is served whole by both, and a block from the command line holds
     // on both at once.
+    void instancesShareLimitsImagesAndBlocks_data() { objectBackends(); }
     void instancesShareLimitsImagesAndBlocks() {
+        QFETCH(QString, objects);
+        SKIP_WITHOUT_OBJECTS(objects);
         const MetadataPlace place(QStringLiteral("postgresql"));
         if (!place.isAvailable())
             QSKIP(noPostgres);
         QTemporaryDir images;
         ServerOptions options;
         options.database = place.database();
+        serviceObjects(options, objects);
         options.dailyLimit = 20;
         options.addressUploads = 0;
         const RunningService first(m_certificate, images.path(), options);
@@ -359,17 +519,28 @@ private slots:
         QCOMPARE(second.upload(key, makePng({40, 30}), {40, 30}).status, 403);
     }
 
-    // PostgreSQL stopped under a running instance: uploads and the health
-    // check are answered 503 soon, and it serves again by itself once the
-    // database is back.
-    void databaseOutageIsAnswered503AndPasses() {
+    // PostgreSQL or the object store stopped under a running instance:
+    // uploads, images and the health check are answered 503 soon, and it
+    // serves again by itself once the store is back.
+    void outageIsAnswered503AndPasses_data() {
+        QTest::addColumn<QString>("objects");
+        QTest::addColumn<QByteArray>("stopped");
+        QTest::newRow("database") << QStringLiteral("folder")
+                                  << QByteArray("TAVIK_TEST_POSTGRES_CTL");
+        QTest::newRow("object store") << QStringLiteral("s3") << QByteArray("TAVIK_TEST_S3_CTL");
+    }
+    void outageIsAnswered503AndPasses() {
+        QFETCH(QString, objects);
+        QFETCH(QByteArray, stopped);
+        SKIP_WITHOUT_OBJECTS(objects);
         const MetadataPlace place(QStringLiteral("postgresql"));
-        const QByteArray ctl = qgetenv("TAVIK_TEST_POSTGRES_CTL");
+        const QByteArray ctl = qgetenv(stopped.constData());
         if (!place.isAvailable() || ctl.isEmpty())
             QSKIP(noPostgres);
         QTemporaryDir images;
         ServerOptions options;
         options.database = place.database();
+        serviceObjects(options, objects);
         const RunningService service(m_certificate, images.path(), options);
         QVERIFY(service.isRunning());
         const std::string key = service.registerDevice();
@@ -386,7 +557,8 @@ private slots:
         const auto image = service.client()->Get(service.pathOf(before.url));
         QCOMPARE(QProcess::execute(QString::fromLocal8Bit(ctl), {"start"}), 0);
 
-        qInfo("upload answered %d after %lld ms with the database down", during.status, waited);
+        qInfo("upload answered %d after %lld ms with the %s down", during.status, waited,
+              QTest::currentDataTag());
         QCOMPARE(during.status, 503);
         QVERIFY(waited < 10'000);
         QVERIFY(health && image);

@@ -109,6 +109,9 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "block") {
         command.kind = Command::Kind::block;
         i = 1;
+    } else if (!args.empty() && args[0] == "migrate") {
+        command.kind = Command::Kind::migrate;
+        i = 1;
     }
 
     for (; i < args.size(); ++i) {
@@ -131,6 +134,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
         const std::string& value = args[++i];
         ServerOptions& o = command.options;
         const bool serving = command.kind == Command::Kind::serve;
+        const bool clusterFlag = serving || command.kind == Command::Kind::migrate;
         if (arg == "--data") {
             o.dataDir = value;
         } else if (arg == "--database") {
@@ -147,18 +151,18 @@ Command parseCommandLine(const std::vector<std::string>& args) {
                 return invalid("--hash needs 64 hexadecimal digits");
             if (arg == "--image" && command.key.empty())
                 return invalid("--image needs an image id");
-        } else if (serving && arg == "--objects") {
+        } else if (clusterFlag && arg == "--objects") {
             S3Objects::Location location;
             if (!S3Objects::parseUrl(value, location))
                 return invalid("--objects needs s3://BUCKET or s3://BUCKET/PREFIX");
             o.objects = value;
-        } else if (serving && arg == "--s3-endpoint") {
+        } else if (clusterFlag && arg == "--s3-endpoint") {
             o.s3Endpoint = value;
             while (!o.s3Endpoint.empty() && o.s3Endpoint.back() == '/')
                 o.s3Endpoint.pop_back();
             if (!S3Objects::isAllowedEndpoint(o.s3Endpoint))
                 return invalid("--s3-endpoint needs https://HOST[:PORT] (http only on loopback)");
-        } else if (serving && arg == "--s3-region") {
+        } else if (clusterFlag && arg == "--s3-region") {
             if (value.empty() || value.size() > 64 ||
                 value.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") !=
                     std::string::npos)
@@ -210,8 +214,11 @@ Command parseCommandLine(const std::vector<std::string>& args) {
     const bool blockingShared =
         command.kind == Command::Kind::block && !command.options.database.empty();
     const bool clustered = !command.options.database.empty() && !command.options.objects.empty();
-    if (command.options.dataDir.empty() && !blockingShared && !clustered)
+    if (command.options.dataDir.empty() &&
+        (command.kind == Command::Kind::migrate || (!blockingShared && !clustered)))
         return invalid("--data is required");
+    if (command.kind == Command::Kind::migrate && !clustered)
+        return invalid("migrate needs --database and --objects");
     if (!command.options.objects.empty() && command.options.s3Endpoint.empty())
         return invalid("--objects needs --s3-endpoint");
     // Images shared by instances whose rows are not would be served by one alone.
@@ -236,6 +243,8 @@ std::string usageText() {
                       [--max-connections N] [--address-connections N] [--idle-timeout S]
                       [--body-memory N]
   tavik-upload-server block (--data DIR | --database URI) (KEY | - | --image ID | --hash HEX)
+  tavik-upload-server migrate --data DIR --database URI --objects s3://BUCKET[/PREFIX]
+                      --s3-endpoint URL [--s3-region NAME]
   tavik-upload-server --help
 
 The image service of Tavik, over HTTPS.
@@ -289,5 +298,9 @@ block --data DIR --image ID  blocks the device that uploaded the image ID
 block --data DIR --hash HEX  blocks the device whose key has that SHA-256 (the
                              key_hash column of the database)
 block --database URI ...     the same, for every instance that shares the database
+
+migrate copies the devices and images of the service in --data into the database
+and the bucket; the folder is only read. Each image is read back before its row is
+made, so it may be run again after an interruption, and copies only what is missing.
 )";
 }

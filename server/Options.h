@@ -37,7 +37,7 @@ struct ServerOptions {
 };
 
 struct Command {
-    enum class Kind { serve, block, help, invalid };
+    enum class Kind { serve, block, migrate, help, invalid };
     Kind kind = Kind::invalid;
     ServerOptions options; // serve; block uses dataDir or database
     enum class BlockBy { key, keyFromInput, image, hash };

@@ -206,6 +206,32 @@ bool PostgresMetadata::allowAddress(const std::string& kind, const std::string& 
                .rows() > 0;
 }
 
+void PostgresMetadata::importDevice(const std::string& keyHash, bool blocked) {
+    m_pool.acquire()->exec(
+        "INSERT INTO devices AS d (key_hash, blocked) VALUES ($1, $2::boolean)"
+        " ON CONFLICT (key_hash) DO UPDATE SET blocked = d.blocked OR $2::boolean",
+        {keyHash, blocked ? "true" : "false"}, "import_device");
+}
+
+bool PostgresMetadata::importImage(const std::string& id, const std::string& keyHash,
+                                   const std::string& day, long long bytes) {
+    // The counters rise only with a row that is new, so a copy run twice
+    // counts each image once.
+    return m_pool.acquire()
+               ->exec("WITH image AS (INSERT INTO images (id, key_hash, day, bytes, committed)"
+                      "  VALUES ($1::text, $2::text, $3::date, $4::bigint, true)"
+                      "  ON CONFLICT (id) DO NOTHING RETURNING key_hash, day, bytes),"
+                      " device AS (INSERT INTO device_days AS c (key_hash, day, images)"
+                      "  SELECT key_hash, day, 1 FROM image"
+                      "  ON CONFLICT (key_hash, day) DO UPDATE SET images = c.images + 1),"
+                      " service AS (INSERT INTO service_days AS s (day, bytes)"
+                      "  SELECT day, bytes FROM image"
+                      "  ON CONFLICT (day) DO UPDATE SET bytes = s.bytes + excluded.bytes)"
+                      " SELECT count(*) FROM image",
+                      {id, keyHash, day, std::to_string(bytes)}, "import_image")
+               .integer(0, 0) == 1;
+}
+
 void PostgresMetadata::checkReachable() {
     m_pool.acquire()->exec("SELECT 1", {}, "ping");
 }

@@ -29,6 +29,13 @@ public:
     bool allowAddress(const std::string& kind, const std::string& bucket, long long limit) override;
     void checkReachable() override;
 
+    // Copies a device of another store; a block there or here stays.
+    void importDevice(const std::string& keyHash, bool blocked);
+    // Copies a committed image of another store, whose bytes are already in
+    // place, counting it towards its day's limits; false when it was there.
+    bool importImage(const std::string& id, const std::string& keyHash, const std::string& day,
+                     long long bytes);
+
     // The schema version this program makes.
     static int schemaVersion();
 

@@ -191,8 +191,6 @@ std::size_t keepEncoded(void*, MHD_Connection*, char* text) noexcept {
 
 } // namespace
 
-namespace {
-
 std::unique_ptr<ImageObjects> openObjects(const ServerOptions& options) {
     if (options.objects.empty())
         return std::make_unique<FolderObjects>(options.dataDir);
@@ -208,8 +206,6 @@ std::unique_ptr<ImageObjects> openObjects(const ServerOptions& options) {
     return std::make_unique<S3Objects>(location, access, secret, options.maxBytes,
                                        std::filesystem::temp_directory_path());
 }
-
-} // namespace
 
 Store openStore(const ServerOptions& options) {
     if (options.database.empty())

@@ -6,6 +6,7 @@
 #include "Store.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,8 @@ struct MHD_Daemon;
 
 // The store that `options` name: SQLite and files in --data by default.
 Store openStore(const ServerOptions& options);
+// The images' back-end that `options` name: the bucket, else files in --data.
+std::unique_ptr<ImageObjects> openObjects(const ServerOptions& options);
 
 // The HTTPS front of the store: registration, upload and image links, served
 // by a few event-driven threads, so that slow or idle clients hold a socket

@@ -54,6 +54,11 @@ public:
         return rc == SQLITE_ROW;
     }
     long long integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    std::string text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return bytes ? std::string(bytes, std::size_t(sqlite3_column_bytes(m_stmt, column)))
+                     : std::string();
+    }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
@@ -203,4 +208,19 @@ bool SqliteMetadata::hasImage(const std::string& id) {
     const std::lock_guard lock(m_mutex);
     Statement query(m_db, "SELECT 1 FROM images WHERE id = ?1");
     return query.bind(1, id).step();
+}
+
+void SqliteMetadata::forEachDevice(
+    const std::function<void(const std::string& keyHash, bool blocked)>& visit) {
+    const std::lock_guard lock(m_mutex);
+    Statement rows(m_db, "SELECT key_hash, blocked FROM devices ORDER BY key_hash");
+    while (rows.step())
+        visit(rows.text(0), rows.integer(1) != 0);
+}
+
+void SqliteMetadata::forEachImage(const std::function<void(const ImageRow&)>& visit) {
+    const std::lock_guard lock(m_mutex);
+    Statement rows(m_db, "SELECT id, key_hash, day, bytes FROM images ORDER BY id");
+    while (rows.step())
+        visit({rows.text(0), rows.text(1), rows.text(2), rows.integer(3)});
 }

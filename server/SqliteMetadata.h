@@ -3,6 +3,7 @@
 #include "Metadata.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -28,6 +29,16 @@ public:
     void commitImage(const std::string& id) override;
     bool releaseImage(const std::string& id) override;
     bool hasImage(const std::string& id) override;
+
+    // Every row, one at a time, for copying the service elsewhere.
+    void forEachDevice(const std::function<void(const std::string& keyHash, bool blocked)>& visit);
+    struct ImageRow {
+        std::string id;
+        std::string keyHash;
+        std::string day; // YYYY-MM-DD, UTC
+        long long bytes = 0;
+    };
+    void forEachImage(const std::function<void(const ImageRow&)>& visit);
 
 private:
     void exec(const char* sql);

@@ -1,3 +1,5 @@
+#include "FolderObjects.h"
+#include "Migration.h"
 #include "Options.h"
 #include "PostgresMetadata.h"
 #include "Service.h"
@@ -64,6 +66,23 @@ int block(const Command& command) {
     return 0;
 }
 
+int migrateService(const Command& command) {
+    const ServerOptions& options = command.options;
+    if (!std::filesystem::exists(std::filesystem::path(options.dataDir) / "tavik-upload.sqlite3")) {
+        std::cerr << "tavik-upload-server: no service data in " << options.dataDir << "\n";
+        return 1;
+    }
+    SqliteMetadata fromRows(options.dataDir);
+    FolderObjects fromObjects(options.dataDir);
+    PostgresMetadata toRows(options.database, 1);
+    const std::unique_ptr<ImageObjects> toObjects = openObjects(options);
+    const MigrationCounts counts = migrate(fromRows, fromObjects, toRows, *toObjects, std::cerr);
+    std::cout << counts.devices << " devices, " << counts.copied << " images copied, "
+              << counts.alreadyThere << " already there, " << counts.failed << " failed"
+              << std::endl;
+    return counts.failed == 0 ? 0 : 1;
+}
+
 int serve(const ServerOptions& options) {
     // SIGINT and SIGTERM are taken by one waiting thread, which stops the server
     // cleanly; the worker threads inherit the blocked mask.
@@ -113,6 +132,8 @@ int main(int argc, char** argv) {
             return 2;
         case Command::Kind::block:
             return block(command);
+        case Command::Kind::migrate:
+            return migrateService(command);
         case Command::Kind::serve:
             return serve(command.options);
         }

@@ -12,6 +12,7 @@
 #include "SqliteMetadata.h"
 #include "Store.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -517,6 +518,81 @@ private slots:
         QCOMPARE(block.exitCode(), 0);
         QCOMPARE(first.upload(key, makePng({40, 30}), {40, 30}).status, 403);
         QCOMPARE(second.upload(key, makePng({40, 30}), {40, 30}).status, 403);
+    }
+
+    // A one-machine service copied into the cluster, then copied again after
+    // an interruption that lost one image's row and object: the second run
+    // copies that one alone, every image is served whole, the block holds,
+    // and the folder is left as it was.
+    void migrateCopiesAOneMachineServiceOnce() {
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        if (!s3Location())
+            QSKIP(noObjectStore);
+        QTemporaryDir folder;
+        std::vector<std::pair<std::string, std::string>> images; // id, bytes
+        std::vector<std::string> keys;
+        {
+            Store store(folder.path().toStdString());
+            for (int device = 0; device < 3; ++device) {
+                const std::string key = keys.emplace_back(store.registerDevice("tvk"));
+                for (int i = 0; i < 2; ++i) {
+                    const std::string png = makePng({40, 30}, device * 2 + i).toStdString();
+                    images.emplace_back(store.addImage(key, png, 0).id, png);
+                }
+            }
+            QVERIFY(store.block(keys.back()));
+        }
+        const auto folderListing = [&folder] {
+            return QDir(folder.filePath("images")).entryList(QDir::Files, QDir::Name);
+        };
+        const QStringList before = folderListing();
+        ServerOptions options;
+        options.database = place.database();
+        serviceObjects(options, QStringLiteral("s3"));
+        const auto migrate = [&] {
+            QProcess process;
+            process.start(QStringLiteral(TAVIK_UPLOAD_SERVER),
+                          {"migrate", "--data", folder.path(), "--database",
+                           QString::fromStdString(options.database), "--objects",
+                           QString::fromStdString(options.objects), "--s3-endpoint",
+                           QString::fromStdString(options.s3Endpoint)});
+            process.waitForFinished(60'000);
+            return std::make_pair(process.exitCode(),
+                                  QString::fromUtf8(process.readAllStandardOutput()).trimmed());
+        };
+
+        QCOMPARE(migrate(),
+                 std::make_pair(
+                     0, QStringLiteral("3 devices, 6 images copied, 0 already there, 0 failed")));
+        const std::string lost = images.front().first;
+        pg::Connection(options.database)
+            .exec("WITH gone AS (DELETE FROM images WHERE id = $1 RETURNING key_hash, day)"
+                  " UPDATE device_days c SET images = c.images - 1 FROM gone"
+                  " WHERE c.key_hash = gone.key_hash AND c.day = gone.day",
+                  {lost});
+        QCOMPARE(migrate(),
+                 std::make_pair(
+                     0, QStringLiteral("3 devices, 1 images copied, 5 already there, 0 failed")));
+        QCOMPARE(folderListing(), before);
+
+        QTemporaryDir unused;
+        options.addressUploads = 0;
+        const RunningService service(m_certificate, unused.path(), options);
+        QVERIFY(service.isRunning());
+        for (const auto& [id, png] : images) {
+            const auto fetched = service.client()->Get("/i/" + id + ".png");
+            QVERIFY(fetched);
+            QCOMPARE(fetched->status, 200);
+            QVERIFY(fetched->body == png);
+        }
+        QCOMPARE(service.upload(keys.back(), makePng({40, 30}), {40, 30}).status, 403);
+        QCOMPARE(service.upload(keys.front(), makePng({40, 30}), {40, 30}).status, 200);
+        // Today's copied images count towards today's limit: 2 copied, 1 new.
+        options.dailyLimit = 3;
+        const RunningService limited(m_certificate, unused.path(), options);
+        QCOMPARE(limited.upload(keys.front(), makePng({40, 30}), {40, 30}).status, 429);
     }
 
     // PostgreSQL or the object store stopped under a running instance:

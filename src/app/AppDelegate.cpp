@@ -61,7 +61,7 @@ void AppDelegate::welcomeOnceIdle() {
 
 void AppDelegate::installTrayIcon() {
     m_menu = std::make_unique<TrayMenu>(m_shortcuts, m_capture, m_hooks);
-    m_tray = std::make_unique<QSystemTrayIcon>(pinIcon());
+    m_tray = std::make_unique<QSystemTrayIcon>(themedTrayIcon());
     m_tray->setToolTip(QStringLiteral("Tavik"));
     m_tray->setContextMenu(m_menu->menu());
     // A left click opens the same menu: there is no window to open instead.

@@ -1,5 +1,7 @@
 #include "app/PinIcon.h"
 
+#include "platform/ApplicationId.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -33,4 +35,12 @@ QIcon pinIcon() {
     for (int size : {16, 22, 24, 32, 48, 64, 128})
         icon.addPixmap(QPixmap::fromImage(pinImage(size)));
     return icon;
+}
+
+QIcon themedTrayIcon() {
+    return QIcon::fromTheme(QLatin1String(kApplicationId) + QStringLiteral("-symbolic"), pinIcon());
+}
+
+QIcon applicationIcon() {
+    return QIcon::fromTheme(QLatin1String(kApplicationId), pinIcon());
 }

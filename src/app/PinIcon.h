@@ -7,3 +7,9 @@
 QIcon pinIcon();
 // One picture of it, `size` pixels square, on a transparent background.
 QImage pinImage(int size);
+// The tray's icon: the installed symbolic icon where the icon theme has it
+// (panels recolour symbolic icons to suit themselves, light or dark), else
+// the drawn pin.
+QIcon themedTrayIcon();
+// The windows' icon: the installed application icon, else the drawn pin.
+QIcon applicationIcon();

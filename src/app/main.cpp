@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
                                                    platform->gnomeShortcuts->isAvailable());
 
     // The welcome window shows it in its header.
-    QApplication::setWindowIcon(pinIcon());
+    QApplication::setWindowIcon(applicationIcon());
 
     QtDesktop qtDesktop;
     Desktop& desktop = platform->desktop ? *platform->desktop : qtDesktop;

@@ -9,8 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -265,6 +269,36 @@ private Q_SLOTS:
         QVERIFY(!m_app->controller.overlay());
         m_app->clock.advance(800ms);
         QCOMPARE(m_events.last(), QStringLiteral("welcome on first launch"));
+    }
+
+    // An installed icon theme's symbolic icon is the tray's (without one, as
+    // in every other test here, the pin is drawn).
+    void theTrayIconComesFromTheIconTheme() {
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        QDir(themes.path()).mkpath(QStringLiteral("with-tavik/symbolic/apps"));
+        QFile index(themes.filePath(QStringLiteral("with-tavik/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=with-tavik\nDirectories=symbolic/apps\n\n"
+                    "[symbolic/apps]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        index.close();
+        QFile svg(themes.filePath(
+            QStringLiteral("with-tavik/symbolic/apps/app.tavik.Tavik-symbolic.svg")));
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                  "<rect width='16' height='16' fill='#222'/></svg>");
+        svg.close();
+
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("with-tavik"));
+        // Read while the theme is in force: a theme icon looks itself up again
+        // once the theme changes.
+        const QString name = themedTrayIcon().name();
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+        QCOMPARE(name, QStringLiteral("app.tavik.Tavik-symbolic"));
     }
 
     void thePinIsDrawnAtEverySize() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The bytes of the images, by id. One back-end keeps them as files in a
@@ -24,4 +25,8 @@ public:
     virtual Opened open(const std::string& id) = 0;
     // Throws StoreUnavailable (Metadata.h) when the bytes cannot be reached.
     virtual void checkReachable() {}
+
+    // All the bytes of an opened image, its descriptor closed; nothing when
+    // it was not found or could not be read whole.
+    static std::optional<std::string> readAll(Opened opened);
 };

@@ -209,7 +209,6 @@ Command parseCommandLine(const std::vector<std::string>& args) {
         }
     }
 
-    // Blocking touches the rows alone, which a shared database holds.
     // Blocking touches the rows alone; a cluster keeps nothing in a folder.
     const bool blockingShared =
         command.kind == Command::Kind::block && !command.options.database.empty();

@@ -7,8 +7,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <unistd.h>
-
 #include <stdexcept>
 
 namespace {
@@ -132,21 +130,7 @@ ImageObjects::Opened Store::openImage(const std::string& id) {
 }
 
 std::optional<std::string> Store::image(const std::string& id) {
-    const ImageObjects::Opened opened = openImage(id);
-    if (opened.outcome != ImageObjects::Opened::Outcome::found)
-        return std::nullopt;
-    std::string bytes(opened.size, '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(opened.fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    ::close(opened.fd);
-    if (done != bytes.size())
-        return std::nullopt;
-    return bytes;
+    return ImageObjects::readAll(openImage(id));
 }
 
 bool Store::allowAddress(const std::string& kind, const std::string& address, long long limit) {

@@ -57,7 +57,8 @@ struct PlatformServices {
     // Wayland session: data-control where offered, else a write that waits
     // for Tavik's window to have the keyboard); none: Qt's clipboard.
     std::unique_ptr<ClipboardWriter> clipboardWriter = {};
-    // Places Tavik's small windows where Qt cannot (sway); none elsewhere.
+    // Places Tavik's small windows where Qt cannot (sway, KDE Plasma); none
+    // elsewhere.
     std::unique_ptr<WindowPlacer> windowPlacer = {};
     // Where toasts go instead of windows of Tavik's own (KDE Plasma and GNOME
     // on Wayland); none: toast windows.

@@ -17,6 +17,7 @@ public:
 
     virtual ~WindowPlacer() = default;
     // `topLeft` in Qt's global points. The window keeps the place once it is
-    // there; a window not yet on screen is placed once it is.
+    // there; a window not yet on screen is placed once it is. The keyboard
+    // stays with the window that has it.
     virtual void place(QWindow& window, QPoint topLeft, Placed placed = {}) = 0;
 };

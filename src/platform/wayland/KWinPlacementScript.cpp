@@ -28,11 +28,29 @@ QString placementScript(qint64 pid, const QString& title, QPoint topLeft,
     return QStringLiteral(R"js((function () {
     var pid = %1, title = %2, x = %3, y = %4;
     var placed = false;
+    // The window of another program that had the keyboard last.
+    var before = workspace.activeClient;
+    if (before && before.pid === pid)
+        before = null;
+    function ours(window) {
+        return window && window.pid === pid && window.caption === title;
+    }
+    function giveBack(window) {
+        if (ours(window) && workspace.activeClient === window && before)
+            workspace.activeClient = before;
+    }
+    workspace.clientActivated.connect(function (window) {
+        if (window && window.pid !== pid)
+            before = window;
+        giveBack(window);
+    });
     function place(window) {
-        if (placed || window.caption !== title)
+        if (placed || !ours(window))
             return;
         var frame = window.frameGeometry;
         window.frameGeometry = {x: x, y: y, width: frame.width, height: frame.height};
+        // Above the window that gets the keyboard back, which KWin raises.
+        window.keepAbove = true;
         placed = true;
         var placedAt = window.frameGeometry;
         %5
@@ -41,7 +59,11 @@ QString placementScript(qint64 pid, const QString& title, QPoint topLeft,
         if (window.pid !== pid)
             return;
         place(window);
-        window.captionChanged.connect(function () { place(window); });
+        giveBack(window);
+        window.captionChanged.connect(function () {
+            place(window);
+            giveBack(window);
+        });
     }
     workspace.clientList().forEach(consider);
     workspace.clientAdded.connect(consider);

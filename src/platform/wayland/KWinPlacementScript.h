@@ -16,7 +16,10 @@ QString stringLiteral(const QString& text);
 // long as it stays loaded: a window not yet mapped is not in KWin's list yet,
 // and a title set a moment ago may not have reached KWin (it comes over the
 // Wayland connection, the script over D-Bus), so the script also waits for
-// windows of the process to be added or to change their title.
+// windows of the process to be added or to change their title. KWin hands
+// every new window the keyboard: the script gives it back to the window that
+// had it, so the program being worked in (a page being captured) keeps it,
+// and keeps the window above that one, which KWin raises.
 //
 // Once the window is placed, the script calls `report` back over D-Bus, when
 // one is given, with the title and where KWin put the frame (which may keep a

@@ -134,13 +134,20 @@ void ScrollCaptureSession::start() {
 
 void ScrollCaptureSession::takeKeys() {
     const QList<SessionKey> keys = sessionKeys();
+    bool works[3] = {};
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const quint32 id = firstKeyId + quint32(i);
         // A key another program holds is left to it; the panel's buttons still work.
         if (m_services.keys.registerHotKey(id, keys[i].keyCode, keys[i].modifiers) ==
-            HotKeys::accepted)
+            HotKeys::accepted) {
             m_keyIds.append(id);
+            works[int(keys[i].choice)] = true;
+        }
     }
+    // The panel promises only keys that work (none on GNOME's Wayland).
+    if (m_hud)
+        m_hud->setKeysWork(works[int(Choice::link)], works[int(Choice::image)],
+                           works[int(Choice::cancel)]);
     m_keyConnection =
         connect(&m_services.keys, &HotKeys::pressed, this, &ScrollCaptureSession::onKey);
 }

@@ -5,6 +5,7 @@
 #include "editor/ToolbarControls.h"
 #include "scroll/HudPlacement.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -44,20 +45,25 @@ protected:
     }
 };
 
+void setTitle(QAbstractButton& button, const QString& title) {
+    button.setText(title);
+    button.setToolTip(title);
+    // The toolbar's fixed 30 points would cut the title: as wide as the title
+    // needs, never under the minimum, and always the toolbar's height.
+    const int titleWidth = button.fontMetrics().horizontalAdvance(title) + 2 * kTitlePadding;
+    button.setMinimumSize(std::max(kButtonMinWidth, titleWidth), kButtonHeight);
+}
+
 ClosureButton* makeTitledButton(const QString& title, const QString& accessibleName,
                                 std::function<void()> handler) {
     ClosureButton* button = makeToolbarButton(QIcon(), title, std::move(handler));
     button->setIcon(QIcon());
-    button->setText(title);
     button->setFont(uiFont(12, QFont::DemiBold));
     button->setAccessibleName(accessibleName);
     // The panel never has the keyboard, the page being captured keeps it: Tab
     // cannot reach these buttons, only the mouse and assistive technology.
     button->setFocusPolicy(Qt::NoFocus);
-    // The toolbar's fixed 30 points would cut the title: as wide as the title
-    // needs, never under the minimum, and always the toolbar's height.
-    const int titleWidth = button->fontMetrics().horizontalAdvance(title) + 2 * kTitlePadding;
-    button->setMinimumSize(std::max(kButtonMinWidth, titleWidth), kButtonHeight);
+    setTitle(*button, title);
     button->setMaximumSize(QWIDGETSIZE_MAX, kButtonHeight);
     button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return button;
@@ -86,20 +92,27 @@ ScrollHUD::ScrollHUD(const QString& text, std::function<void()> onLink,
     label->setPalette(palette);
     m_label = label;
 
-    auto* link =
+    m_linkButton =
         makeTitledButton(QStringLiteral("Link ⏎"), QStringLiteral("Copy link"), std::move(onLink));
-    m_linkButton = link;
+    m_imageButton = makeTitledButton(QStringLiteral("Image Ctrl+C"), QStringLiteral("Copy image"),
+                                     std::move(onImage));
+    m_cancelButton = makeTitledButton(
+        QStringLiteral("Esc"), QStringLiteral("Cancel scrolling capture"), std::move(onCancel));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 6, 8, 6);
     row->setSpacing(6);
     row->addWidget(label, 1);
-    row->addWidget(link);
-    row->addWidget(makeTitledButton(QStringLiteral("Image Ctrl+C"), QStringLiteral("Copy image"),
-                                    std::move(onImage)));
-    row->addWidget(makeTitledButton(
-        QStringLiteral("Esc"), QStringLiteral("Cancel scrolling capture"), std::move(onCancel)));
+    row->addWidget(m_linkButton);
+    row->addWidget(m_imageButton);
+    row->addWidget(m_cancelButton);
     setText(text);
+}
+
+void ScrollHUD::setKeysWork(bool link, bool image, bool cancel) {
+    setTitle(*m_linkButton, link ? QStringLiteral("Link ⏎") : QStringLiteral("Link"));
+    setTitle(*m_imageButton, image ? QStringLiteral("Image Ctrl+C") : QStringLiteral("Image"));
+    setTitle(*m_cancelButton, cancel ? QStringLiteral("Esc") : QStringLiteral("Cancel"));
 }
 
 void ScrollHUD::setText(const QString& text) {

@@ -7,13 +7,15 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 class QScreen;
 
 // The status panel of a scrolling capture: a dark rounded 420 x 44 panel with
 // a one-line status text and the buttons "Link ⏎", "Image Ctrl+C" and "Esc".
 // It floats above every window and never takes the keyboard focus, so the page
-// being captured keeps it; the session takes its keys some other way.
+// being captured keeps it; the session takes its keys some other way, and
+// where it cannot, the buttons promise no keys: "Link", "Image", "Cancel".
 class ScrollHUD final : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ public:
     // What the label shows in the width it has: the text, cut at its end with
     // an ellipsis when it does not fit.
     QString shownText() const;
+    // Whether the keys of each choice work; a button's title names its key
+    // only when it does.
+    void setKeysWork(bool link, bool image, bool cancel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,7 +40,9 @@ protected:
 
 private:
     QLabel* m_label = nullptr;
-    QWidget* m_linkButton = nullptr;
+    QAbstractButton* m_linkButton = nullptr;
+    QAbstractButton* m_imageButton = nullptr;
+    QAbstractButton* m_cancelButton = nullptr;
 };
 
 // Moves `hud` next to `area` (global points) on `screen`, by hudPosition(),

@@ -5,14 +5,18 @@
 // the status file whenever it changes, so a test can tell where it is.
 //
 // tavik-test-scroll-page --window WxH+X+Y --truth FILE --status FILE
-//                        [--rows-per-click N] [--sections N] [--grow N]
+//                        [--rows-per-click N] [--sections N] [--grow N] [--keys FILE]
 //
 // With --grow, the page loads N more sections 3 s after its end is first
-// reached, as a feed does; the truth file holds the grown page.
+// reached, as a feed does; the truth file holds the grown page. With --keys,
+// every key the page gets adds a line to FILE with its name ("A", "Return"):
+// a test can tell whether the page has the keyboard.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -73,6 +77,8 @@ public:
         return image;
     }
 
+    void setKeysFile(QString path) { m_keysPath = std::move(path); }
+
     void writeStatus() const {
         QSaveFile file(m_statusPath);
         if (file.open(QIODevice::WriteOnly)) {
@@ -112,6 +118,12 @@ protected:
 
     void resizeEvent(QResizeEvent*) override { writeStatus(); }
 
+    void keyPressEvent(QKeyEvent* event) override {
+        QFile file(m_keysPath);
+        if (!m_keysPath.isEmpty() && file.open(QIODevice::Append))
+            file.write(QKeySequence(event->key()).toString().toUtf8() + '\n');
+    }
+
 private:
     int maxScroll() const { return std::max(0, m_contentRows - (height() - headerRows)); }
 
@@ -127,6 +139,7 @@ private:
     bool m_growing = false;
     int m_rowsPerClick;
     QString m_statusPath;
+    QString m_keysPath;
     int m_scrollY = 0;
 };
 
@@ -147,7 +160,9 @@ int main(int argc, char** argv) {
                                       QStringLiteral("n"), QStringLiteral("14"));
     const QCommandLineOption grow(QStringLiteral("grow"), QStringLiteral("sections loaded at the end"),
                                   QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({geometry, truth, status, rows, sections, grow});
+    const QCommandLineOption keys(QStringLiteral("keys"), QStringLiteral("keys the page gets"),
+                                  QStringLiteral("file"));
+    parser.addOptions({geometry, truth, status, rows, sections, grow, keys});
     parser.process(app);
 
     const QRegularExpressionMatch m =
@@ -157,6 +172,7 @@ int main(int argc, char** argv) {
         parser.showHelp(2);
     Page page(parser.value(sections).toInt(), parser.value(grow).toInt(), parser.value(rows).toInt(),
               parser.value(status));
+    page.setKeysFile(parser.value(keys));
     const QRect rect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
                      m.captured(2).toInt());
     if (!page.truth(rect.width()).save(parser.value(truth)))

@@ -606,8 +606,55 @@ private Q_SLOTS:
         QCOMPARE(registerKey(HotKeyAction::captureArea, ctrlShift2), HotKeys::accepted);
         QCOMPARE(registerKey(HotKeyAction::captureFullScreen, ctrlShift2),
                  HotKeys::heldByThisProgram);
-        // Keys a capture takes for a moment never become the desktop's.
-        QCOMPARE(hotKeys().registerHotKey(100, VirtualKey::escape, 0), HotKeys::unknownKey);
+        QCOMPARE(hotKeys().registerHotKey(0x5c00, VirtualKey::digit2, ctrlShift),
+                 HotKeys::heldByThisProgram);
+    }
+
+    // Keys a capture takes for its moment (Return, Escape) are the desktop's
+    // only as long as a session of their own is open: one for all of them,
+    // closed once the last is given back.
+    void momentKeysHaveASessionOfTheirOwn() {
+        QCOMPARE(registerKey(HotKeyAction::captureArea, ctrlShift2), HotKeys::accepted);
+        QCOMPARE(hotKeys().registerHotKey(0x5c00, VirtualKey::returnKey, 0), HotKeys::accepted);
+        QCOMPARE(hotKeys().registerHotKey(0x5c02, VirtualKey::escape, 0), HotKeys::accepted);
+        QCOMPARE(hotKeys().registerHotKey(0x5c03, VirtualKey::c, CarbonModifier::command),
+                 HotKeys::accepted);
+        QTRY_COMPARE(sessionCount(), 2);
+        const QVariantMap moment = lastSession();
+        QCOMPARE(moment.value(QStringLiteral("session_handle_token")).toString(),
+                 QStringLiteral("tavik_capture_keys"));
+        const QVariantMap shortcuts = moment.value(QStringLiteral("shortcuts")).toMap();
+        QCOMPARE(shortcuts.keys(),
+                 (QStringList{QStringLiteral("key-23552"), QStringLiteral("key-23554"),
+                              QStringLiteral("key-23555")}));
+        QCOMPARE(shortcuts.value(QStringLiteral("key-23555"))
+                     .toMap()
+                     .value(QStringLiteral("preferred_trigger"))
+                     .toString(),
+                 QStringLiteral("CTRL+c"));
+        const QString momentPath = desktopPath + QStringLiteral("/session/") +
+                                   m_clientBus->baseService().mid(1).replace(u'.', u'_') +
+                                   QStringLiteral("/tavik_capture_keys");
+
+        QSignalSpy pressed(&hotKeys(), &HotKeys::pressed);
+        // The captures' session names no such key.
+        activate(sessionPath(), QStringLiteral("key-23552"));
+        activate(momentPath, QStringLiteral("key-23554"));
+        activate(momentPath, QStringLiteral("capture-area"));
+        QTRY_COMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.at(0).at(0).value<quint32>(), 0x5c02u);
+
+        for (const quint32 id : {0x5c00u, 0x5c02u, 0x5c03u})
+            hotKeys().unregisterHotKey(id);
+        const auto closed = [this](const QString& session) {
+            std::lock_guard lock(m_state.mutex);
+            return m_state.closedSessions.contains(session);
+        };
+        QTRY_VERIFY(closed(momentPath));
+        QCOMPARE(sessionCount(), 2);
+        // The captures' session stays.
+        activate(sessionPath(), QStringLiteral("capture-area"));
+        QTRY_COMPARE(pressed.size(), 2);
     }
 };
 

@@ -4,6 +4,9 @@
 #include "platform/wayland/WaylandDesktop.h"
 #include "shortcuts/HotKeyAction.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,14 +16,17 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A stand-in for sway's IPC socket: takes one client at a time, answers
-// every RUN_COMMAND with what `answer` says about it and keeps the commands.
+// A stand-in for sway's IPC socket: takes any number of clients, answers
+// every RUN_COMMAND with what `answer` says about it and keeps the commands,
+// and sends binding events to the clients subscribed to them.
 class ScriptedSway final {
 public:
     explicit ScriptedSway(QString path, std::function<QByteArray(const QString&)> answer)
@@ -32,44 +38,79 @@ public:
         if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(m_listener, 4) != 0)
             qFatal("cannot listen on %s", qPrintable(m_path));
-        m_thread = std::thread([this] { serve(); });
+        m_thread = std::thread([this] { accept(); });
     }
     ~ScriptedSway() {
         ::shutdown(m_listener, SHUT_RDWR);
         ::close(m_listener);
         m_thread.join();
+        {
+            std::lock_guard lock(m_mutex);
+            for (const int client : m_clients)
+                ::shutdown(client, SHUT_RDWR);
+        }
+        for (std::thread& thread : m_clientThreads)
+            thread.join();
     }
 
     QStringList commands() const {
         std::lock_guard lock(m_mutex);
         return m_commands;
     }
+    int subscribers() const {
+        std::lock_guard lock(m_mutex);
+        return int(m_subscribers.size());
+    }
+    // As sway, when a binding runs `command`.
+    void bindingRan(const QString& command) {
+        const QByteArray event = sway_ipc::encode(
+            sway_ipc::bindingEvent,
+            QJsonDocument(QJsonObject{{QStringLiteral("change"), QStringLiteral("run")},
+                                      {QStringLiteral("binding"),
+                                       QJsonObject{{QStringLiteral("command"), command}}}})
+                .toJson());
+        std::lock_guard lock(m_mutex);
+        for (const int client : m_subscribers)
+            if (::write(client, event.constData(), size_t(event.size())) < 0)
+                qWarning("a subscriber is gone");
+    }
 
 private:
-    void serve() {
+    void accept() {
         while (true) {
             const int client = ::accept(m_listener, nullptr, nullptr);
             if (client < 0)
                 return;
-            QByteArray buffer;
-            char chunk[4096];
-            ssize_t got = 0;
-            while ((got = ::read(client, chunk, sizeof chunk)) > 0) {
-                buffer.append(chunk, got);
-                while (const auto message = sway_ipc::takeMessage(buffer).message) {
-                    const QString command = QString::fromUtf8(message->payload);
-                    {
-                        std::lock_guard lock(m_mutex);
-                        m_commands << command;
-                    }
-                    const QByteArray reply =
-                        sway_ipc::encode(sway_ipc::runCommand, m_answer(command));
-                    if (::write(client, reply.constData(), size_t(reply.size())) < 0)
-                        break;
-                }
-            }
-            ::close(client);
+            std::lock_guard lock(m_mutex);
+            m_clients.push_back(client);
+            m_clientThreads.emplace_back([this, client] { serve(client); });
         }
+    }
+
+    void serve(int client) {
+        QByteArray buffer;
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = ::read(client, chunk, sizeof chunk)) > 0) {
+            buffer.append(chunk, got);
+            while (const auto message = sway_ipc::takeMessage(buffer).message) {
+                std::lock_guard lock(m_mutex);
+                QByteArray reply;
+                if (message->type == sway_ipc::subscribe) {
+                    m_subscribers.insert(client);
+                    reply = sway_ipc::encode(sway_ipc::subscribe, R"({"success": true})");
+                } else {
+                    const QString command = QString::fromUtf8(message->payload);
+                    m_commands << command;
+                    reply = sway_ipc::encode(sway_ipc::runCommand, m_answer(command));
+                }
+                if (::write(client, reply.constData(), size_t(reply.size())) < 0)
+                    break;
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        m_subscribers.erase(client);
+        ::close(client);
     }
 
     QString m_path;
@@ -78,6 +119,9 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QStringList m_commands;
+    std::vector<int> m_clients;
+    std::vector<std::thread> m_clientThreads;
+    std::set<int> m_subscribers;
 };
 
 QByteArray success() {
@@ -266,6 +310,57 @@ private Q_SLOTS:
                      QStringLiteral("unbindsym Ctrl+Shift+a"),
                      QStringLiteral("unbindsym Ctrl+Shift+6"),
                  }));
+    }
+
+    // A key another id than a capture's, taken for the moment of a capture,
+    // runs nothing: sway's binding event is its press.
+    void momentKeysComeThroughBindingEvents() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sway-ipc.sock"));
+        ScriptedSway sway(path, [](const QString&) { return success(); });
+        SwayHotKeys hotKeys(path, QStringLiteral("/usr/bin/tavik"));
+        QSignalSpy pressed(&hotKeys, &HotKeys::pressed);
+        QCOMPARE(hotKeys.registerHotKey(0x5c00, VirtualKey::returnKey, 0), HotKeys::accepted);
+        QCOMPARE(hotKeys.registerHotKey(0x5c03, VirtualKey::c, CarbonModifier::command),
+                 HotKeys::accepted);
+        QCOMPARE(sway.subscribers(), 1);
+        QCOMPARE(sway.commands(),
+                 (QStringList{QStringLiteral("bindsym --no-warn Return nop tavik-key-23552"),
+                              QStringLiteral("bindsym --no-warn Ctrl+c nop tavik-key-23555")}));
+        // Another program's binding, and a key no longer taken, say nothing.
+        sway.bindingRan(QStringLiteral("exec foot"));
+        sway.bindingRan(QStringLiteral("nop tavik-key-23555"));
+        sway.bindingRan(QStringLiteral("nop tavik-key-23552"));
+        QTRY_COMPARE(pressed.size(), 2);
+        QCOMPARE(pressed.at(0).at(0).value<quint32>(), 0x5c03u);
+        QCOMPARE(pressed.at(1).at(0).value<quint32>(), 0x5c00u);
+        hotKeys.unregisterHotKey(0x5c03);
+        sway.bindingRan(QStringLiteral("nop tavik-key-23555"));
+        hotKeys.unregisterHotKey(0x5c00);
+        QCOMPARE(sway.commands().mid(2), (QStringList{QStringLiteral("unbindsym Ctrl+c"),
+                                                      QStringLiteral("unbindsym Return")}));
+        // With the last one the subscription goes.
+        QTRY_COMPARE(sway.subscribers(), 0);
+        QCOMPARE(pressed.size(), 2);
+    }
+
+    void bindingEvents_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("command"); // null: none
+        QTest::newRow("ran") << QByteArray(R"({"change": "run", "binding": {
+                 "command": "nop tavik-key-7", "event_state_mask": ["Ctrl"],
+                 "input_code": 0, "symbol": "c", "input_type": "keyboard"}})")
+                             << QStringLiteral("nop tavik-key-7");
+        QTest::newRow("another change")
+            << QByteArray(R"({"change": "other", "binding": {"command": "nop x"}})") << QString();
+        QTest::newRow("no command")
+            << QByteArray(R"({"change": "run", "binding": {}})") << QString();
+        QTest::newRow("not JSON") << QByteArray("{") << QString();
+    }
+    void bindingEvents() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, command);
+        QCOMPARE(sway_ipc::ranBindingCommand(payload).value_or(QString()), command);
     }
 
     void swayRefusalIsAFailedRegistration() {

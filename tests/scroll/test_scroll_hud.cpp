@@ -101,6 +101,45 @@ private Q_SLOTS:
         QCOMPARE(hud->label()->geometry().left(), 14);
     }
 
+    // Where a choice's key does not work, its button names no key; it is
+    // named for assistive technology as before and still chooses.
+    void titlesPromiseOnlyKeysThatWork_data() {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("all work") << true << true << true << kTitles;
+        QTest::newRow("none works") << false << false << false
+                                    << QStringList{QStringLiteral("Link"), QStringLiteral("Image"),
+                                                   QStringLiteral("Cancel")};
+        QTest::newRow("only Ctrl+C is held elsewhere")
+            << true << false << true
+            << QStringList{QStringLiteral("Link ⏎"), QStringLiteral("Image"),
+                           QStringLiteral("Esc")};
+    }
+    void titlesPromiseOnlyKeysThatWork() {
+        QFETCH(bool, link);
+        QFETCH(bool, image);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, titles);
+        auto hud = makeHud(QStringLiteral("Scroll the page"));
+        hud->show();
+        hud->setKeysWork(false, false, false);
+        hud->setKeysWork(link, image, cancel);
+        const QStringList accessible{QStringLiteral("Copy link"), QStringLiteral("Copy image"),
+                                     QStringLiteral("Cancel scrolling capture")};
+        const QStringList choices{QStringLiteral("link"), QStringLiteral("image"),
+                                  QStringLiteral("cancel")};
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            QAbstractButton* button = buttonTitled(*hud, titles[i]);
+            QVERIFY2(button, qPrintable(titles[i]));
+            QCOMPARE(accessibleName(button), accessible[i]);
+            QCOMPARE(button->toolTip(), titles[i]);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(m_chosen, choices[i]);
+        }
+    }
+
     void textIsShownAndNamed() {
         auto hud = makeHud(QStringLiteral("Scroll the page"));
         QCOMPARE(hud->text(), QStringLiteral("Scroll the page"));

@@ -620,6 +620,40 @@ private Q_SLOTS:
         m_capture->onShot = nullptr;
     }
 
+    // The panel names a key only where it was taken: on GNOME's Wayland
+    // none can be, and a key another program holds is left to it.
+    void panelPromisesOnlyTheKeysTaken_data() {
+        QTest::addColumn<bool>("returnRefused");
+        QTest::addColumn<bool>("allRefused");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("all taken")
+            << false << false
+            << QStringList{QStringLiteral("Link ⏎"), QStringLiteral("Image Ctrl+C"),
+                           QStringLiteral("Esc")};
+        // Keypad Enter still links.
+        QTest::newRow("Return held elsewhere")
+            << true << false
+            << QStringList{QStringLiteral("Link ⏎"), QStringLiteral("Image Ctrl+C"),
+                           QStringLiteral("Esc")};
+        QTest::newRow("none can be taken")
+            << false << true
+            << QStringList{QStringLiteral("Link"), QStringLiteral("Image"),
+                           QStringLiteral("Cancel")};
+    }
+
+    void panelPromisesOnlyTheKeysTaken() {
+        QFETCH(bool, returnRefused);
+        QFETCH(bool, allRefused);
+        QFETCH(QStringList, titles);
+        if (returnRefused)
+            m_keysHolder->refuse(VirtualKey::returnKey, 0, 10);
+        if (allRefused)
+            m_keysHolder->refuseAll(-100);
+        makeSession();
+        for (const QString& title : titles)
+            QVERIFY2(hudButton(m_session->hud(), title), qPrintable(title));
+    }
+
     void onlyCtrlCTakesTheImage() {
         makeSession();
         QVERIFY(!m_keysHolder->press(VirtualKey::c, 0));              // C alone goes to the page

@@ -15,3 +15,11 @@ trap finish EXIT
 
 # shellcheck source=../support/wait_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_lib.sh"
+
+# The secret store, unlocked: without that, storing the upload key would
+# prompt for a new keyring's password.
+unlock_keyring() {
+    command -v gnome-keyring-daemon >/dev/null || return 0
+    printf 'tavik-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+    eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
+}

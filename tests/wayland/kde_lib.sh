@@ -1,6 +1,7 @@
 # KWin's part of the scripts in a headless KDE Plasma session
 # (kwin_session.sh) that sway_lib.sh and scroll_lib.sh serve on sway: sourced
-# after them, with `reader` set to the path of tavik-test-wl-clipboard. KWin
+# after them by scroll_lib.sh's use_desktop, which sets `reader` to the path
+# of tavik-test-wl-clipboard. KWin
 # answers no IPC of sway's: its windows are read and moved by scripts it runs
 # (kwin_windows.py), the pointer and keyboard are the remote desktop portal's
 # (portal_input.py), and only the window with the keyboard may read the
@@ -23,10 +24,12 @@ page_placed() {
 # The pointer then waits in the screen's bottom-right corner, out of the
 # pictures, which show it on KDE.
 drag_pointer() { kde_tool portal_input.py drag "$@" move 1919 1079; }
+press_key() { kde_tool portal_input.py key "$1"; }
 # Each copy is compared with a page of its own width: an image left from an
 # earlier one fails.
 forget_clipboard() { :; }
 paste_png() { "$reader" --png "$1" >/dev/null 2>&1; }
+paste_text() { "$reader" 2>/dev/null; }
 screen_png() {
     kde_tool portal_shot.py "$scratch/screen.png" &&
         convert "$scratch/screen.png" -crop "$3x$4+$1+$2" +repage "$5"

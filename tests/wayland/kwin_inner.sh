@@ -16,6 +16,7 @@ started+=($!)
 wait_for 10 test -S "$XDG_RUNTIME_DIR/wayland-kw" || { echo "KWin did not start"; exit 1; }
 export WAYLAND_DISPLAY=wayland-kw
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP KDE_FULL_SESSION
+unlock_keyring
 gdbus wait --session --timeout 20 org.kde.kglobalaccel
 
 # Before KDE's portal, which posts notifications (see the stand-in).

@@ -3,6 +3,8 @@
 
   kwin_windows.py list
       Prints every window as "X Y WIDTH HEIGHT APP_ID CAPTION", one a line.
+  kwin_windows.py active
+      Prints the caption of the window with the keyboard.
   kwin_windows.py place CAPTION X Y WIDTH HEIGHT
       Gives the window titled CAPTION that frame.
 """
@@ -17,7 +19,7 @@ KWIN = "org.kde.KWin"
 REPORT = """
 <node>
   <interface name="org.tavik.Test">
-    <method name="windows"><arg type="s" direction="in"/></method>
+    <method name="report"><arg type="s" direction="in"/></method>
   </interface>
 </node>
 """
@@ -38,7 +40,8 @@ def run_script(bus, text):
                       GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, -1, None)
 
 
-def list_windows(bus):
+def ask(bus, expression):
+    """What the script EXPRESSION comes to in KWin, through JSON."""
     reported = []
     loop = GLib.MainLoop()
 
@@ -48,17 +51,21 @@ def list_windows(bus):
         loop.quit()
 
     node = Gio.DBusNodeInfo.new_for_xml(REPORT)
-    bus.register_object("/report", node.interfaces[0], on_call)
-    run_script(bus, """
-var windows = workspace.clientList().map(function (w) {
-    var f = w.frameGeometry;
-    return [f.x, f.y, f.width, f.height, w.resourceClass, w.caption];
-});
-callDBus(%s, "/report", "org.tavik.Test", "windows", JSON.stringify(windows));
-""" % json.dumps(bus.get_unique_name()))
+    registration = bus.register_object("/report", node.interfaces[0], on_call)
+    run_script(bus, 'callDBus(%s, "/report", "org.tavik.Test", "report", JSON.stringify([%s]));'
+               % (json.dumps(bus.get_unique_name()), expression))
     GLib.timeout_add_seconds(5, loop.quit)
     loop.run()
-    for window in reported:
+    bus.unregister_object(registration)
+    return reported[0] if reported else None
+
+
+def list_windows(bus):
+    windows = ask(bus, """workspace.clientList().map(function (w) {
+    var f = w.frameGeometry;
+    return [f.x, f.y, f.width, f.height, w.resourceClass, w.caption];
+})""") or []
+    for window in windows:
         print(" ".join(str(round(v)) if isinstance(v, float) else str(v) for v in window))
 
 
@@ -75,6 +82,8 @@ def main(args):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     if args[:1] == ["list"]:
         list_windows(bus)
+    elif args[:1] == ["active"]:
+        print(ask(bus, "workspace.activeClient ? workspace.activeClient.caption : ''") or "")
     elif args[:1] == ["place"] and len(args) == 6:
         place(bus, args[1], *map(int, args[2:]))
     else:

@@ -19,12 +19,7 @@ wait_for 10 test -S "$XDG_RUNTIME_DIR/wayland-mu" || { echo "Mutter did not star
 export WAYLAND_DISPLAY=wayland-mu
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
 
-# The secret store, unlocked: without that, storing the upload key would
-# prompt for a new keyring's password.
-if command -v gnome-keyring-daemon >/dev/null; then
-    printf 'tavik-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-    eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
-fi
+unlock_keyring
 
 # Headless Mutter's seat has no keyboard, so no window gets one and no
 # clipboard flows, until a remote desktop session gives it one; the session

@@ -7,7 +7,7 @@ nothing of a program that is not sandboxed.
 
 The steps are mutter_input.py's, on a portal session that lasts as long as
 this program. NAME is a key or keys joined by "+", held in order and let go
-in reverse: Return, Escape, ctrl+c.
+in reverse, named as tavik-test-wl-input names them: return, escape, ctrl+c.
 """
 import sys
 import time
@@ -27,7 +27,8 @@ CALLS = {
     "NotifyPointerButton": "NotifyPointerButton",
     "NotifyKeyboardKeysym": "NotifyKeyboardKeysym",
 }
-KEYSYMS = dict(mutter_input.KEYSYMS, ctrl=0xFFE3, c=0x63)
+KEYSYMS = dict({"return": 0xFF0D, "escape": 0xFF1B, "ctrl": 0xFFE3, "shift": 0xFFE1},
+               **{chr(letter): letter for letter in range(ord("a"), ord("z") + 1)})
 
 
 def portal_request(bus, interface, method, signature, *values):

@@ -35,29 +35,46 @@ page_placed() {
     wait_for 10 placed
 }
 drag_pointer() { "$input" drag "$@"; }
+# A key or keys joined by "+", as tavik-test-wl-input names them: ctrl+c.
+press_key() { "$input" key "$1"; }
 forget_clipboard() { printf 'before the capture' | wl-copy; }
 # Writes the PNG on the clipboard to $1; fails when there is none.
 paste_png() {
     clipboard_has_png() { wl-paste -l 2>/dev/null | grep -qx image/png; }
     wait_for 15 clipboard_has_png && wl-paste -t image/png >"$1"
 }
+paste_text() { wl-paste -n 2>/dev/null; }
 # Writes what the screen shows at $1,$2, $3 x $4 to $5.
 screen_png() { grim -g "$1,$2 $3x$4" "$5"; }
+# The desktop's part for a script that runs on both: sway's above, or on KDE
+# Plasma kde_lib.sh's. $1 is the program that drives the desktop's input on
+# sway (tavik-test-wl-input) or reads its clipboard on KDE
+# (tavik-test-wl-clipboard).
+use_desktop() {
+    if [[ ${XDG_CURRENT_DESKTOP:-} == KDE ]]; then
+        reader=$1
+        # shellcheck source=kde_lib.sh
+        source "$(dirname "${BASH_SOURCE[0]}")/kde_lib.sh"
+    else
+        input=$1
+    fi
+}
 # ---
 
 page_pid=
 # The page at WxH+X+Y, by default 600 x 700 at 660,100, mid-screen, where
-# sway itself would float the capture's panel, over the page.
+# sway itself would float the capture's panel, over the page. The keys it
+# gets go to $scratch/keys, a line each.
 #   start_page [SECTIONS [WxH+X+Y]]
 start_page() {
     local sections=${1:-14} geometry=${2:-600x700+660+100}
     local w h x y
     IFS='x+' read -r w h x y <<<"$geometry"
     [[ -n $page_pid ]] && { kill "$page_pid" 2>/dev/null || true; wait "$page_pid" 2>/dev/null || true; }
-    rm -f "$scratch/status" "$scratch/truth.png"
+    rm -f "$scratch/status" "$scratch/truth.png" "$scratch/keys"
     before_page_maps "$w" "$h" "$x" "$y"
     "$page" --window "$geometry" --truth "$scratch/truth.png" --status "$scratch/status" \
-        --sections "$sections" >"$scratch/page.log" 2>&1 &
+        --sections "$sections" --keys "$scratch/keys" >"$scratch/page.log" 2>&1 &
     page_pid=$!
     pids+=("$page_pid")
     page_placed "$w" "$h" "$x" "$y" || fail "the test page is not at $geometry"
@@ -76,8 +93,11 @@ start_scrolling() {
 
 # The copy against the page's own rendering, cut to the area's width.
 copy_and_compare() {
+    atspi press "Copy image" 10 >/dev/null || fail "$1: no Copy image button to press"
+    compare_copy "$@"
+}
+compare_copy() {
     local name=$1 width=$2
-    atspi press "Copy image" 10 >/dev/null || fail "$name: no Copy image button to press"
     paste_png "$scratch/$name.png" || fail "$name: no PNG on the clipboard"
     convert "$scratch/truth.png" -crop "${width}x100000+0+0" +repage "$scratch/truth-$name.png"
     same_image "$scratch/$name.png" "$scratch/truth-$name.png" "$name"

@@ -14,13 +14,7 @@ tavik=$1 page=$2
 source "$(dirname "$0")/sway_lib.sh"
 # shellcheck source=scroll_lib.sh
 source "$(dirname "$0")/scroll_lib.sh"
-if [[ ${XDG_CURRENT_DESKTOP:-} == KDE ]]; then
-    reader=$3
-    # shellcheck source=kde_lib.sh
-    source "$(dirname "$0")/kde_lib.sh"
-else
-    input=$3
-fi
+use_desktop "$3"
 
 # The panel at "x y", as the desktop has it once the placer has moved it.
 panel_at() { tavik_windows | awk -v at="$1 $2" '$1 " " $2 == at { found = 1 } END { exit !found }'; }

@@ -30,12 +30,7 @@ export SWAYSOCK
 unset WLR_BACKENDS WLR_LIBINPUT_NO_DEVICES WLR_RENDERER
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP SWAYSOCK
 
-# The secret store, unlocked: without that, storing the upload key would
-# prompt for a new keyring's password.
-if command -v gnome-keyring-daemon >/dev/null; then
-    printf 'tavik-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-    eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
-fi
+unlock_keyring
 
 # xdg-desktop-portal-wlr leaves at once without PipeWire.
 pipewire >"$base/logs/pipewire.log" 2>&1 &

@@ -4,7 +4,7 @@
 
 int FakeHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) {
     held.remove(id);
-    int status = accepted;
+    int status = m_refusingAll.value_or(accepted);
     for (const auto& [combination, refusal] : std::as_const(m_refused)) {
         if (combination == Combination{keyCode, modifiers})
             status = refusal;

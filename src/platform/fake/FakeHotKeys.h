@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMap>
 
+#include <optional>
+
 #include <utility>
 
 // Hot keys in memory: records what is held, refuses what a test says another
@@ -25,6 +27,9 @@ public:
 
     // Makes later registrations of the combination fail with `status`.
     void refuse(quint32 keyCode, quint32 modifiers, int status);
+    // Makes every later registration fail with `status`, as where no key can
+    // be taken at all.
+    void refuseAll(int status) { m_refusingAll = status; }
     void allow(quint32 keyCode, quint32 modifiers);
     // What a user's key press does: emits pressed(id) when the combination is
     // held by this program.
@@ -37,4 +42,5 @@ public:
 
 private:
     QList<std::pair<Combination, int>> m_refused;
+    std::optional<int> m_refusingAll;
 };

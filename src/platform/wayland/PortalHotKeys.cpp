@@ -16,6 +16,9 @@
 #include <QDBusPendingReply>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -55,6 +58,9 @@ QString sessionHandleOf(const QVariantMap& results, const QDBusConnection& bus,
         .replace(QStringLiteral("/request/"), QStringLiteral("/session/"));
 }
 
+// The portal's id of a key held for a moment.
+const QString momentIdPrefix = QStringLiteral("key-");
+
 bool allListed(const QSet<QString>& listed) {
     for (HotKeyAction action : allHotKeyActions) {
         if (!listed.contains(portalShortcutId(action)))
@@ -89,22 +95,30 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, QString token,
 PortalHotKeys::~PortalHotKeys() {
     m_bus.disconnect(portal::service, portal::path, shortcutsInterface, QStringLiteral("Activated"),
                      this, SLOT(onActivated(QDBusMessage)));
-    if (!m_session.isEmpty())
-        m_bus.send(QDBusMessage::createMethodCall(portal::service, m_session, sessionInterface,
-                                                  QStringLiteral("Close")));
+    for (const QString& session : {m_session, m_momentSession}) {
+        if (!session.isEmpty())
+            m_bus.send(QDBusMessage::createMethodCall(portal::service, session, sessionInterface,
+                                                      QStringLiteral("Close")));
+    }
 }
 
 int PortalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) {
     const std::optional<HotKeyAction> action = hotKeyActionForID(id);
     const Shortcut shortcut{keyCode, modifiers};
-    // Only the three captures: keys a capture takes for a moment (Esc,
-    // Return) must never become the whole desktop's.
-    if (!action || !portalTrigger(shortcut) || !qtKeyCombination(shortcut))
+    if (!portalTrigger(shortcut) || !qtKeyCombination(shortcut))
         return unknownKey;
     m_wanted.erase(id);
-    for (const auto& [other, held] : m_wanted) {
-        if (held == shortcut)
-            return heldByThisProgram;
+    for (const auto& held : {m_wanted, m_momentKeys}) {
+        for (const auto& [other, combination] : held) {
+            if (combination == shortcut && other != id)
+                return heldByThisProgram;
+        }
+    }
+    // Keys a capture takes for its moment (Esc, Return) must never become
+    // the whole desktop's for longer.
+    if (!action) {
+        holdMomentKeys(id, shortcut);
+        return accepted;
     }
     m_wanted[id] = shortcut;
     const int status = bind(*action, shortcut);
@@ -114,6 +128,8 @@ int PortalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers
 }
 
 void PortalHotKeys::unregisterHotKey(quint32 id) {
+    if (m_momentKeys.contains(id))
+        holdMomentKeys(id, std::nullopt);
     const auto found = m_wanted.find(id);
     if (found == m_wanted.end())
         return;
@@ -160,24 +176,25 @@ int PortalHotKeys::confirmWithKde(HotKeyAction action, const Shortcut& shortcut)
                                 .arg(id, shortcut.displayString()));
 }
 
-bool PortalHotKeys::openSession() {
+std::optional<QVariantMap> PortalHotKeys::createSession(const QString& token,
+                                                        const QVariant& shortcuts) {
     const QDeadlineTimer deadline(m_timeLimit);
     const QString handleToken = nextHandleToken();
     BlockingPortalRequest request(m_bus);
     if (!request.listen(portalRequestPath(m_bus.baseService(), handleToken))) {
         refuse(noSession, m_bus.lastError().message());
-        return false;
+        return std::nullopt;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         portal::service, portal::path, shortcutsInterface, QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), handleToken},
-                        {QStringLiteral("session_handle_token"), m_token},
-                        {QStringLiteral("shortcuts"), shortcutsArgument()}};
+                        {QStringLiteral("session_handle_token"), token},
+                        {QStringLiteral("shortcuts"), shortcuts}};
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(deadline.remainingTime()));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         refuse(noSession, QStringLiteral("the global shortcuts portal failed: %1 (%2)")
                               .arg(reply.errorMessage(), reply.errorName()));
-        return false;
+        return std::nullopt;
     }
     // Portals older than the handle token choose their own path.
     if (!reply.arguments().isEmpty())
@@ -188,20 +205,27 @@ bool PortalHotKeys::openSession() {
         // A session the portal makes after all would hold the token, and
         // every later session with it would be refused (response 2).
         m_bus.send(QDBusMessage::createMethodCall(portal::service,
-                                                  sessionHandleOf({}, m_bus, m_token),
+                                                  sessionHandleOf({}, m_bus, token),
                                                   sessionInterface, QStringLiteral("Close")));
         refuse(noSession, QStringLiteral("the global shortcuts portal did not answer within %1 ms")
                               .arg(m_timeLimit.count()));
-        return false;
+        return std::nullopt;
     }
     if (answer->response != 0) {
         refuse(noSession, QStringLiteral("the global shortcuts portal refused a session "
                                          "(response %1)")
                               .arg(answer->response));
-        return false;
+        return std::nullopt;
     }
-    m_session = sessionHandleOf(answer->results, m_bus, m_token);
-    m_listed = listedIds(answer->results);
+    return answer->results;
+}
+
+bool PortalHotKeys::openSession() {
+    const std::optional<QVariantMap> results = createSession(m_token, shortcutsArgument());
+    if (!results)
+        return false;
+    m_session = sessionHandleOf(*results, m_bus, m_token);
+    m_listed = listedIds(*results);
     m_sessionTriggers.clear();
     for (HotKeyAction action : allHotKeyActions)
         m_sessionTriggers[action] = triggerOf(action);
@@ -220,6 +244,41 @@ void PortalHotKeys::closeSession() {
     m_session.clear();
     m_listed.clear();
     m_kdeKeepsKeys = false;
+}
+
+void PortalHotKeys::holdMomentKeys(quint32 id, std::optional<Shortcut> shortcut) {
+    if (shortcut)
+        m_momentKeys[id] = *shortcut;
+    else
+        m_momentKeys.erase(id);
+    // A capture takes or gives back its keys one after the other: one
+    // session for all of them.
+    if (!std::exchange(m_momentSessionDue, true))
+        QTimer::singleShot(0, this, &PortalHotKeys::reopenMomentSession);
+}
+
+void PortalHotKeys::reopenMomentSession() {
+    m_momentSessionDue = false;
+    if (!m_momentSession.isEmpty()) {
+        // The token is free for the next session only once this one is closed.
+        m_bus.call(QDBusMessage::createMethodCall(portal::service, m_momentSession,
+                                                  sessionInterface, QStringLiteral("Close")),
+                   QDBus::Block, int(m_timeLimit.count()));
+        m_momentSession.clear();
+    }
+    if (m_momentKeys.empty())
+        return;
+    QList<PortalShortcutEntry> shortcuts;
+    for (const auto& [id, shortcut] : m_momentKeys) {
+        shortcuts << PortalShortcutEntry{
+            momentIdPrefix + QString::number(id),
+            {{QStringLiteral("description"),
+              QStringLiteral("%1 while a capture runs").arg(shortcut.displayString())},
+             {QStringLiteral("preferred_trigger"), portalTrigger(shortcut).value_or(QString())}}};
+    }
+    if (const std::optional<QVariantMap> results =
+            createSession(momentToken, QVariant::fromValue(shortcuts)))
+        m_momentSession = sessionHandleOf(*results, m_bus, momentToken);
 }
 
 void PortalHotKeys::askToBind() {
@@ -278,11 +337,22 @@ int PortalHotKeys::refuse(int status, const QString& why) {
 void PortalHotKeys::onActivated(const QDBusMessage& message) {
     // Activated (o session_handle, s shortcut_id, t timestamp, a{sv} options)
     const QVariantList arguments = message.arguments();
-    if (m_session.isEmpty() || arguments.size() < 2 ||
-        qdbus_cast<QDBusObjectPath>(arguments.at(0)).path() != m_session)
+    if (arguments.size() < 2)
         return;
-    const std::optional<HotKeyAction> action =
-        hotKeyActionForPortalShortcutId(arguments.at(1).toString());
+    const QString session = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
+    const QString shortcut = arguments.at(1).toString();
+    if (!m_momentSession.isEmpty() && session == m_momentSession) {
+        bool isNumber = false;
+        const quint32 id = shortcut.startsWith(momentIdPrefix)
+                               ? QStringView(shortcut).mid(momentIdPrefix.size()).toUInt(&isNumber)
+                               : 0;
+        if (isNumber && m_momentKeys.contains(id))
+            Q_EMIT pressed(id);
+        return;
+    }
+    if (m_session.isEmpty() || session != m_session)
+        return;
+    const std::optional<HotKeyAction> action = hotKeyActionForPortalShortcutId(shortcut);
     if (action && m_wanted.contains(hotKeyID(*action)))
         Q_EMIT pressed(hotKeyID(*action));
 }

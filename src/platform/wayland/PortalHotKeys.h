@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 // Hot keys through the desktop's global shortcuts portal
 // (org.freedesktop.portal.GlobalShortcuts): one portal session holds the
@@ -33,6 +34,14 @@
 // set and read back there: a changed shortcut is set on the open session,
 // and a key held elsewhere is told as a refusal. Elsewhere the portal's
 // answer is trusted, and a changed shortcut closes and reopens the session.
+//
+// Keys of any other id (a scrolling capture's Return, Escape and Ctrl+C)
+// are held only for a capture's moment: a session of their own holds them,
+// opened once the registrations of one turn of the event loop are in and
+// closed when the last is released. A session's keys are the whole
+// desktop's while it is open, and the portal frees them when it closes, also
+// when this program ends without closing it. Such a registration is taken as
+// accepted: the portal cannot be asked before the session opens.
 class PortalHotKeys final : public HotKeys {
     Q_OBJECT
 public:
@@ -42,6 +51,9 @@ public:
     static constexpr int keyTaken = -122;  // kglobalaccel gave the action no such key
 
     static inline const QString defaultToken = QStringLiteral("tavik");
+    // The token of the session of keys held for a moment; KDE names their
+    // group in its shortcut settings after it.
+    static inline const QString momentToken = QStringLiteral("tavik_capture_keys");
     // The portal answers within milliseconds unless it is starting; the
     // limit only keeps a hung portal from freezing the program.
     static constexpr std::chrono::milliseconds defaultTimeLimit{3000};
@@ -67,8 +79,13 @@ private Q_SLOTS:
 private:
     int bind(HotKeyAction action, const Shortcut& shortcut);
     int confirmWithKde(HotKeyAction action, const Shortcut& shortcut);
+    // CreateSession with `token` and `shortcuts` (a(sa{sv})); the Response's
+    // results, or none when it failed (the reason told through refuse()).
+    std::optional<QVariantMap> createSession(const QString& token, const QVariant& shortcuts);
     bool openSession();
     void closeSession();
+    void holdMomentKeys(quint32 id, std::optional<Shortcut> shortcut);
+    void reopenMomentSession();
     void askToBind();
     // The three shortcuts as the portal takes them, a(sa{sv}); a capture
     // not registered yet has no preferred trigger.
@@ -88,4 +105,8 @@ private:
     QSet<QString> m_listed;
     bool m_kdeKeepsKeys = false;
     QString m_lastError;
+    // The keys held for a moment, and their session; empty when none is open.
+    std::map<quint32, Shortcut> m_momentKeys;
+    QString m_momentSession;
+    bool m_momentSessionDue = false;
 };

@@ -48,4 +48,8 @@ QString unbindCommand(const QString& combination) {
     return QStringLiteral("unbindsym ") + combination;
 }
 
+QString notifyingBindCommand(const QString& combination, const QString& marker) {
+    return QStringLiteral("bindsym --no-warn %1 nop %2").arg(combination, marker);
+}
+
 } // namespace sway_bindings

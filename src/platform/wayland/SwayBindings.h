@@ -27,4 +27,9 @@ std::optional<QString> bindCommand(const QString& combination, const QString& pr
                                    const QString& argument);
 QString unbindCommand(const QString& combination);
 
+// `bindsym --no-warn <combination> nop <marker>`: a binding that runs nothing
+// and is told to whoever follows sway's binding events, as `nop <marker>`.
+// The marker is letters, digits and dashes.
+QString notifyingBindCommand(const QString& combination, const QString& marker);
+
 } // namespace sway_bindings

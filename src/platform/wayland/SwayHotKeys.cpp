@@ -4,9 +4,25 @@
 #include "platform/wayland/SwayBindings.h"
 #include "platform/wayland/SwayIpc.h"
 
+#include <algorithm>
+
+namespace {
+
+// What a binding of the id runs, told back by sway when it does.
+const QString notifyPrefix = QStringLiteral("tavik-key-");
+
+QString marker(quint32 id) {
+    return notifyPrefix + QString::number(id);
+}
+
+} // namespace
+
 SwayHotKeys::SwayHotKeys(QString socketPath, QString program, std::chrono::milliseconds timeLimit,
                          QObject* parent)
-    : HotKeys(parent), m_ipc(std::move(socketPath), timeLimit), m_program(std::move(program)) {}
+    : HotKeys(parent), m_ipc(socketPath, timeLimit), m_events(socketPath, timeLimit),
+      m_program(std::move(program)) {
+    connect(&m_events, &SwayBindingEvents::ran, this, &SwayHotKeys::onBindingRan);
+}
 
 SwayHotKeys::~SwayHotKeys() {
     // Nobody would answer the bindings once this copy has gone.
@@ -19,14 +35,18 @@ int SwayHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) 
     const std::optional<HotKeyAction> action = hotKeyActionForID(id);
     const std::optional<QString> combination =
         sway_bindings::keyCombination(Shortcut{keyCode, modifiers});
-    if (!action || !combination)
+    if (!combination)
         return unknownKey;
     for (const auto& [other, bound] : m_bound) {
         if (bound == *combination)
             return heldByThisProgram;
     }
+    // Subscribed before the key is bound, so no press of it goes untold.
+    if (!action && !m_events.start())
+        return noSway;
     const std::optional<QString> command =
-        sway_bindings::bindCommand(*combination, m_program, captureCommandWord(*action));
+        action ? sway_bindings::bindCommand(*combination, m_program, captureCommandWord(*action))
+               : sway_bindings::notifyingBindCommand(*combination, marker(id));
     if (!command) {
         m_lastError =
             QStringLiteral("the path of the program cannot be quoted for sway: ") + m_program;
@@ -52,6 +72,22 @@ void SwayHotKeys::unregisterHotKey(quint32 id) {
     const QString combination = found->second;
     m_bound.erase(found);
     run(sway_bindings::unbindCommand(combination));
+    const bool notifying = std::any_of(m_bound.begin(), m_bound.end(), [](const auto& bound) {
+        return !hotKeyActionForID(bound.first);
+    });
+    if (!notifying)
+        m_events.stop();
+}
+
+void SwayHotKeys::onBindingRan(const QString& command) {
+    // "nop tavik-key-<id>", as notifyingBindCommand() bound it.
+    const QString prefix = QStringLiteral("nop ") + notifyPrefix;
+    if (!command.startsWith(prefix))
+        return;
+    bool isNumber = false;
+    const quint32 id = QStringView(command).mid(prefix.size()).toUInt(&isNumber);
+    if (isNumber && m_bound.contains(id) && !hotKeyActionForID(id))
+        Q_EMIT pressed(id);
 }
 
 std::optional<bool> SwayHotKeys::run(const QString& command) {

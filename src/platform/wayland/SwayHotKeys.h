@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HotKeys.h"
+#include "platform/wayland/SwayBindingEvents.h"
 #include "platform/wayland/SwayIpcClient.h"
 
 #include <QString>
@@ -10,13 +11,16 @@
 #include <optional>
 
 // Hot keys on sway: each one is a key binding added over sway's IPC socket
-// (SWAYSOCK) that runs Tavik's command line (`tavik area`), which hands the
-// capture to the running copy. So no press ever comes through `pressed`.
+// (SWAYSOCK). A capture's runs Tavik's command line (`tavik area`), which
+// hands the capture to the running copy, so its presses never come through
+// `pressed`. Any other id's (the keys a scrolling capture takes for its
+// moment) runs nothing: sway tells its presses through its binding events,
+// and they come as `pressed`.
 //
 // Bindings made this way live until sway reloads its configuration, and one
 // of the user's own for the same keys is replaced (sway keeps one command
-// per combination) until then; Tavik removes its own when a shortcut changes
-// and when it quits.
+// per combination) until then; Tavik removes its own when a shortcut changes,
+// when a capture ends and when it quits.
 class SwayHotKeys final : public HotKeys {
     Q_OBJECT
 public:
@@ -41,8 +45,10 @@ public:
 private:
     // sway's answer to one command, or none when the socket failed.
     std::optional<bool> run(const QString& command);
+    void onBindingRan(const QString& command);
 
     SwayIpcClient m_ipc;
+    SwayBindingEvents m_events;
     QString m_program;
     QString m_lastError;
     // The combination bound under each id, in sway's notation.

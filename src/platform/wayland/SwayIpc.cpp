@@ -60,6 +60,16 @@ std::optional<QList<CommandResult>> commandResults(const QByteArray& payload) {
     return results;
 }
 
+std::optional<QString> ranBindingCommand(const QByteArray& payload) {
+    const QJsonObject event = QJsonDocument::fromJson(payload).object();
+    const QJsonValue command =
+        event.value(QLatin1String("binding")).toObject().value(QLatin1String("command"));
+    if (event.value(QLatin1String("change")).toString() != QLatin1String("run") ||
+        !command.isString())
+        return std::nullopt;
+    return command.toString();
+}
+
 std::optional<QRect> focusedOutputRect(const QByteArray& payload) {
     const QJsonDocument document = QJsonDocument::fromJson(payload);
     for (const QJsonValue& value : document.array()) {

@@ -15,7 +15,10 @@
 namespace sway_ipc {
 
 inline constexpr quint32 runCommand = 0;
+inline constexpr quint32 subscribe = 2;
 inline constexpr quint32 getOutputs = 3;
+// Events of a subscription have the high bit set.
+inline constexpr quint32 bindingEvent = 0x80000005;
 inline constexpr int headerSize = 14;
 
 QByteArray encode(quint32 type, const QByteArray& payload);
@@ -42,6 +45,10 @@ struct CommandResult {
 // The results of a RUN_COMMAND reply; none when it is not a JSON array of
 // objects.
 std::optional<QList<CommandResult>> commandResults(const QByteArray& payload);
+
+// The command of the binding that ran, from a binding event; none for any
+// other event or payload.
+std::optional<QString> ranBindingCommand(const QByteArray& payload);
 
 // The rectangle, in the layout's logical coordinates, of the output that has
 // the focus in a GET_OUTPUTS reply; none when no active output has it.

@@ -57,6 +57,11 @@ ServerProcess::~ServerProcess() {
     m_process.waitForFinished(5'000);
 }
 
+void ServerProcess::killAtOnce() {
+    m_process.kill();
+    m_process.waitForFinished(5'000);
+}
+
 int ServerProcess::block(const QString& key) const {
     QProcess command;
     command.start(QStringLiteral(TAVIK_UPLOAD_SERVER), {"block", "--data", m_data.path(), key});

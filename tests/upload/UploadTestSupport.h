@@ -46,6 +46,8 @@ public:
     QString dataDir() const { return m_data.path(); }
     // `tavik-upload-server block --data DIR KEY`; its exit code.
     int block(const QString& key) const;
+    // Ends it at once with SIGKILL, as a crash or the OOM killer would.
+    void killAtOnce();
 
 private:
     QTemporaryDir m_data;

@@ -17,10 +17,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -164,7 +166,11 @@ class TestUploadStores final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_certificate.isValid()); }
+    void initTestCase() {
+        QVERIFY(m_certificate.isValid());
+        // Writing to an instance that was killed must fail, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 
     void devicesAreAddedAndBlocked_data() { metadataBackends(); }
     void devicesAreAddedAndBlocked() {
@@ -518,6 +524,79 @@ private slots:
         QCOMPARE(block.exitCode(), 0);
         QCOMPARE(first.upload(key, makePng({40, 30}), {40, 30}).status, 403);
         QCOMPARE(second.upload(key, makePng({40, 30}), {40, 30}).status, 403);
+    }
+
+    // Two instances as processes, one killed with SIGKILL while 8 clients
+    // upload through both: every upload that was answered 200, by either,
+    // is served whole by the one left.
+    void killedInstanceLosesNothingAnswered() {
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        if (!s3Location())
+            QSKIP(noObjectStore);
+        ServerOptions options;
+        serviceObjects(options, QStringLiteral("s3"));
+        const QStringList cluster{"--database",        QString::fromStdString(place.database()),
+                                  "--objects",         QString::fromStdString(options.objects),
+                                  "--s3-endpoint",     QString::fromStdString(options.s3Endpoint),
+                                  "--address-uploads", "0",
+                                  "--daily-limit",     "0"};
+        ServerProcess doomed(m_certificate, cluster);
+        const ServerProcess survivor(m_certificate, cluster);
+        QVERIFY(doomed.isRunning() && survivor.isRunning());
+        const auto client = [this](const ServerProcess& server) {
+            auto https =
+                std::make_unique<httplib::SSLClient>("127.0.0.1", QUrl(server.baseUrl()).port());
+            https->set_ca_cert_path(m_certificate.certFile().toStdString());
+            https->enable_server_certificate_verification(true);
+            return https;
+        };
+        const auto registered = client(survivor)->Post("/api/register", std::string(), "");
+        QVERIFY(registered && registered->status == 200);
+        const std::string key = jsonMember(registered->body, "key");
+
+        std::mutex mutex;
+        std::vector<std::pair<std::string, std::string>> answered; // path, bytes
+        std::atomic<bool> killed = false;
+        std::atomic<int> lost = 0;
+        std::vector<std::thread> clients;
+        for (int clientIndex = 0; clientIndex < 8; ++clientIndex)
+            clients.emplace_back([&, clientIndex] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+                for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+                    // Once it is gone its clients turn to the other, as a
+                    // load balancer would send them.
+                    const ServerProcess& server = clientIndex % 2 && !killed ? doomed : survivor;
+                    const std::string png = makePng({40, 30}, clientIndex * 1000 + i).toStdString();
+                    const auto result = client(server)->Post("/api/upload",
+                                                             {{"Authorization", "Bearer " + key},
+                                                              {"X-Tavik-Width", "40"},
+                                                              {"X-Tavik-Height", "30"}},
+                                                             png, "image/png");
+                    const std::lock_guard lock(mutex);
+                    if (result && result->status == 200)
+                        answered.emplace_back("/i/" + jsonMember(result->body, "id") + ".png", png);
+                    else
+                        ++lost;
+                }
+            });
+        // The process is this thread's to end.
+        QTest::qWait(1500);
+        doomed.killAtOnce();
+        killed = true;
+        for (std::thread& thread : clients)
+            thread.join();
+
+        qInfo("%d uploads answered 200, %d cut off by the kill", int(answered.size()), lost.load());
+        QVERIFY(answered.size() > 8);
+        const auto reader = client(survivor);
+        for (const auto& [path, png] : answered) {
+            const auto fetched = reader->Get(path);
+            QVERIFY(fetched);
+            QCOMPARE(fetched->status, 200);
+            QVERIFY(fetched->body == png);
+        }
     }
 
     // A one-machine service copied into the cluster, then copied again after

@@ -112,8 +112,9 @@ wait_for 60 at_end || fail "auto-scroll never reached the end of the tall page"
 sleep 1.5
 copy_and_compare screen-tall
 
-# 4. The page grows 3 s after auto-scroll reached its end: by then the
-#    capture said "Done" and scrolls no more; the user's wheel takes it on.
+# 4. The page grows once it has had no wheel click at its end for 3 s: by
+#    then the capture said "Done" and scrolls no more; the user's wheel
+#    takes it on.
 start_page 600 700 100 100 --grow 3
 start_scrolling 100 100 600 700
 wait_for 60 at_end || fail "auto-scroll never reached the first end of the page"

@@ -7,8 +7,9 @@
 // tavik-test-scroll-page --window WxH+X+Y --truth FILE --status FILE
 //                        [--rows-per-click N] [--sections N] [--grow N] [--keys FILE]
 //
-// With --grow, the page loads N more sections 3 s after its end is first
-// reached, as a feed does; the truth file holds the grown page. With --keys,
+// With --grow, the page loads N more sections once it has been at its end
+// for 3 s without a wheel click, as a feed does (so a scrolling capture has
+// said "Done" by then: its steps come far more often); the truth file holds the grown page. With --keys,
 // every key the page gets adds a line to FILE with its name ("A", "Return"):
 // a test can tell whether the page has the keyboard.
 #include <QApplication>
@@ -61,6 +62,13 @@ public:
     Page(int sections, int growSections, int rowsPerClick, QString statusPath)
         : m_contentRows(sections * sectionRows), m_growRows(growSections * sectionRows),
           m_rowsPerClick(rowsPerClick), m_statusPath(std::move(statusPath)) {
+        m_growTimer.setSingleShot(true);
+        m_growTimer.setInterval(3000);
+        QObject::connect(&m_growTimer, &QTimer::timeout, this, [this] {
+            m_contentRows += m_growRows;
+            m_growRows = 0;
+            writeStatus();
+        });
         setWindowTitle(QStringLiteral("Tavik test page"));
         setWindowFlag(Qt::FramelessWindowHint);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -105,14 +113,8 @@ protected:
             repaint();
             writeStatus();
         }
-        if (m_scrollY == maxScroll() && m_growRows > 0 && !m_growing) {
-            m_growing = true;
-            QTimer::singleShot(3000, this, [this] {
-                m_contentRows += m_growRows;
-                m_growRows = 0;
-                writeStatus();
-            });
-        }
+        if (m_scrollY == maxScroll() && m_growRows > 0)
+            m_growTimer.start();
         event->accept();
     }
 
@@ -136,7 +138,7 @@ private:
     int m_contentRows;
     // Rows the page loads once its end is reached.
     int m_growRows;
-    bool m_growing = false;
+    QTimer m_growTimer;
     int m_rowsPerClick;
     QString m_statusPath;
     QString m_keysPath;

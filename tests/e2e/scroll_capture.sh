@@ -26,6 +26,11 @@ max_scroll() { cut -d' ' -f2 "$scratch/status" 2>/dev/null; }
 at_end() { [[ -s $scratch/status && $(scroll_y) == "$(max_scroll)" ]]; }
 scrolled() { [[ -s $scratch/status && $(scroll_y) -gt 0 ]]; }
 
+find_page() {
+    page_id=$(xdotool search --onlyvisible --name '^Tavik test page$' 2>/dev/null | head -n 1)
+    [[ -n $page_id ]]
+}
+
 # Starts a fresh page in a window of W x H at X, Y; more arguments go to the page.
 start_page() {
     local w=$1 h=$2 x=$3 y=$4
@@ -36,10 +41,11 @@ start_page() {
         --status "$scratch/status" "$@" >"$scratch/page.log" 2>&1 &
     page_pid=$!
     wait_for 10 test -s "$scratch/status" || fail "the test page did not start"
-    local id
-    wait_for 10 bash -c "xdotool search --onlyvisible --name '^Tavik test page$' >/dev/null" ||
-        fail "the test page has no window"
-    id=$(xdotool search --onlyvisible --name '^Tavik test page$' | head -n 1)
+    # xdotool's search fails when a window it walks goes away meanwhile (the
+    # last page, the last capture's panels): asked again until it answers.
+    page_id=
+    wait_for 10 find_page || fail "the test page has no window"
+    local id=$page_id
     xdotool windowmove "$id" "$x" "$y"
     wait_for 5 bash -c "xdotool getwindowgeometry $id | grep -q 'Position: $x,$y'" ||
         fail "the test page is not at $x,$y: $(xdotool getwindowgeometry "$id")"

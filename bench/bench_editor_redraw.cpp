@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One full redraw of a 3840 x 2160-point editor with 50 marks (5 of them blur
 // areas), next to copying the captured image once, measured in the same run.
 #include "editor/EditorDrawing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG encoding of 4K screens: Qt's default writer (the baseline, measured in
 // the same run) against encodePng with the chosen settings and the nearby
 // alternatives that were weighed. Each of ours reports its time and size as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One capture of the screen through the desktop's screenshot portal, on the
 // session bus this runs on. The baseline in the same run is grim, which takes
 // the same picture over wlr-screencopy that xdg-desktop-portal-wlr has it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One capture of the whole primary display, three ways, in one run: Qt's own
 // QScreen::grabWindow is the baseline; the program's MIT-SHM path and its
 // GetImage strips are measured against it. Needs an X display (DISPLAY);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scrolling capture costs, each next to a baseline measured in the same run:
 // - one frame of a 1200 x 800-point area at scale 1 and 2, of a made-up web
 //   page and of a log in a terminal: matching it (signature and row prints,

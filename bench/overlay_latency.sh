@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # From the command to the capture overlay mapped and first painted, for
 # `tavik area` and for the peer's `flameshot gui`, in alternating runs on a
 # 3840x2160 Xvfb desktop with real content; then the hot-key path alone and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times one command from its start to a full-screen window being mapped and
 // to that window's first painted frame on the screen. The map is seen by xev
 // watching the root window; the frame by polling a block of root-window

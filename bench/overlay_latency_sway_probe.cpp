@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times one command, in a sway session, from its start to Tavik's window
 // appearing and to a block of the screen showing it.
 //

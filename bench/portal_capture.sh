@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Capture time through the screenshot portal on a headless sway, against grim
 # in the same run: bench_portal_capture in the session of
 # tests/wayland/sway_session.sh (sway with the pixman renderer, PipeWire,

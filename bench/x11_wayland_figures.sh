@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # X11 and Wayland side by side at 1920x1080, in one run: capture time and the
 # overlay's first paint. Both desktops run at once in one headless sway
 # session (tests/wayland/sway_session.sh): sway with PipeWire and the

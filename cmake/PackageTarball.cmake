@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack once per generator. The tarball (TGZ) holds the desktop
 # program alone, as an install lays it out but relative to the tarball's top
 # folder instead of /usr, so that it runs from wherever it is unpacked; a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian packages through CPack: `tavik` with the desktop program and
 # `tavik-upload-server` with the service alone, so that a server gets no
 # desktop libraries. Beside them a tarball of the desktop program's tree for

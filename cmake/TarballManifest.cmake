@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack on the staged tree of the tarball, before it is packed: writes
 # tavik.manifest at the top with every file and link of the tree, one path a
 # line, relative to the top. An unpacked Tavik moves these files, and only

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns a Wayland protocol file into its C client code at build time and adds
 # it to a target, with the generated header on the target's include path.
 #   tavik_add_wayland_protocol(TARGET XML)

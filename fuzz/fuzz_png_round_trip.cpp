@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer on any image: Qt's own decoder must read back every pixel as
 // Qt converts it to 8-bit RGBA, with an alpha channel exactly when some pixel
 // is not opaque.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upload service's answers to any request, fed the way the connection
 // layer feeds them: the head, the body in pieces, the end. An answer given
 // before the body was read closes the connection, every answer is well formed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line a second `tavik` sends to the running copy, and the command line it
 // was made from: whatever is accepted travels as a line that reads back as the
 // same request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scrolling capture's stitcher on frames cut from a made-up page: a header
 // fixed to the viewport, page rows from the input, scroll steps from the input.
 // Whatever shifts it finds, every row of the tall image is a row one kept frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client's reading of the service's answers: any status with any body
 // gives a link only for a 200 whose JSON names a usable one, and otherwise the
 // error kind that status stands for.

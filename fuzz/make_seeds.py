@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed inputs in corpus/<target>/: a few valid inputs of each
 target's layout, from which the fuzzer's mutations start. Run it again after
 changing a layout; the files are committed."""

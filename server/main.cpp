@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FolderObjects.h"
 #include "Migration.h"
 #include "Options.h"

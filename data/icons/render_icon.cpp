@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: renders an SVG icon into a square PNG of the size asked for, so
 // that the installed PNG icons always match the SVG they come from.
 //   tavik-render-icon INPUT.svg SIZE OUTPUT.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The `tavik` command. Most runs only hand a request to the copy already in
 // the tray, and a capture waits for that hand-over, so this front loads Qt
 // Core and Network alone: it is up in half the time the desktop program takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output actions: render the selection at the screen's pixel size, end the
 // editor, then copy, upload or save the image and say so in a toast.
 #include "editor/EditorOutputs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's keys. Commands (Ctrl plus a letter) go by the letter the layout
 // puts on the key; the others (Return, Escape, Delete) by the key's place,
 // which is the same on every layout. Ctrl plays the part of the command key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // This program's short-lived windows (toasts) as a screenshot would see them.

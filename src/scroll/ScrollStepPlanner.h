@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How many wheel clicks one auto-scroll step takes. A wheel click scrolls each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "upload/UploadError.h"
 
 UploadError UploadError::transport(QNetworkReply::NetworkError code, QString description) {

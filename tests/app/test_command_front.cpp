@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The `tavik` command as a user runs it: the real front binary, started as a
 // process, next to a stand-in for the running copy.
 #include "app/CommandFront.h"

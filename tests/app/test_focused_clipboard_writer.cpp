@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard where the desktop takes it only from the window with the
 // keyboard: a write waits for Tavik's window to get it, and says so.
 #include "app/ClipboardOfferWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MoveToApplications.h"
 #include "app/MoveToApplicationsFiles.h"
 #include "platform/DesktopEntry.h"

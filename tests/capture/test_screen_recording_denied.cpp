@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/Relaunch.h"
 #include "capture/ScreenRecordingDenied.h"
 #include "platform/fake/FakeClock.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tavik as a screen reader meets it: every control of the offer to move the
 # program, the welcome window, the settings window, the editor with its
 # toolbar and text field, the scrolling capture's panel and the update dialog

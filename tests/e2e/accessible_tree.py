@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads tavik's windows through AT-SPI, as a screen reader does.
 
   accessible_tree.py check WINDOW [NAME...]

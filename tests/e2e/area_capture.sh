@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An area capture as a user makes it on a real X11 desktop: start tavik, ask
 # for a capture (the hot key, a second `tavik area`, the tray menu), drag a
 # selection, press Ctrl+C, and compare the clipboard's PNG with the same part

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end scripts: sourced after `tavik` is set to the path of
 # the tavik command. Skips (exit 77) without a display or the tools named in
 # $e2e_tools; gives the run a scratch folder and a session environment of its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The first start of a fresh build, as `scripts/run` makes it: the welcome
 # window and no offer to move the program, the area hot key captures at once,
 # and the build folder is as it was.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Many area captures in a row through the hot key, as a user makes them over
 # a day: each ends with Ctrl+C after a drag (the clipboard then holds exactly
 # that part of the screen) or with Escape, before or after a drag (the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Captures from scripts on a real X11 desktop: `tavik fullscreen --output -`
 # into a pipe, `--output FILE`, `--clipboard`, `tavik area --output FILE` with
 # a drag and Ctrl+C, a cancelled area, a file that cannot be written, a reader

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Scrolling captures as a user makes them on a real X11 desktop: a tall page
 # with a sticky header in a window of its own, `tavik scrolling`, a dragged
 # area over the page, then Ctrl+C; the clipboard's PNG must equal the page's

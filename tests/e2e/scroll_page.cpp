@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page longer than its window, for the scrolling capture's end-to-end test:
 // a sticky header over sections of equal height, scrolled by a fixed number
 // of rows per wheel click. It writes its whole rendering (the header once,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The settings window on a real X11 desktop without a tray, as stock GNOME
 # is: `tavik settings` with nothing running starts Tavik and brings it up, and
 # so do a second `tavik` and `tavik settings`; a shortcut recorded in it moves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole editing session as a user has it on an X11 desktop: the real editor
 // window, the mouse and keyboard of the X server (xdotool), the toolbar's
 // buttons, and the image that lands on the real clipboard (xclip).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outputs as a user meets them on an X11 desktop: the real clipboard read
 // back by another program (xclip), the real uploader against a local
 // tavik-upload-server, and the toasts that say what happened.

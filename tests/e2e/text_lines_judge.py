@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Judges a scrolling capture of text against what the application drew.
 
     text_lines_judge.py [--text FILE] [--ignore-right PX] GRABS_DIR IMAGE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Scrolling captures of real text in real applications: xterm's scrollback and
 # GTK's text view (zenity --text-info), each showing a log, a numbered list,
 # source code with repeated blocks and a page of identical lines but one; GTK

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The application's own frames of an area, for text_lines_judge.py.
 
     text_scroll_grab.py frames DIR X Y W H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two monitors side by side with different scales: a full-screen capture of
 # the monitor under the pointer and an area on each, copied with Ctrl+C, are
 # the monitor's own pixels, compared with the same region of the X screen

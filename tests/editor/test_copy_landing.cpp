@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a copy can wait for the user (a desktop that takes the clipboard only
 // from the window with the keyboard), nothing says "copied" before it has
 // landed, and a copy that never lands is not reported as done.

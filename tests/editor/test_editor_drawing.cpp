@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "annotation/Fonts.h"
 #include "annotation/Geometry.h"
 #include "editor/EditorDrawing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output actions through the editor's keys and buttons, with recorded
 // outputs: what reaches the clipboard, the toasts, the uploader and the disk.
 #include "editor/EditorView.h"

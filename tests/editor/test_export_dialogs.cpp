@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own outputs where they talk to the user: the save dialog opens
 // in the Desktop folder (or home) with the proposed name, and the failed-save
 // alert shows both texts and waits to be dismissed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported image: its size from the selection and the scale, its pixels from
 // the capture, and the marks on it, read back from the PNG the editor copies.
 #include "editor/EditorView.h"

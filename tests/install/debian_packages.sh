@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages of an already built tree, made by cpack into a scratch
 # folder and checked by lintian: no errors. The warnings are printed.
 # Usage: debian_packages.sh BUILD_DIR

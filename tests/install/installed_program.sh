@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program as installed, not as built: `cmake --install` into a staging
 # root (DESTDIR) under a prefix other than the configured one, then the
 # installed `tavik` runs, starts the installed `tavik-desktop` from libexec

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each manual page renders as `man` shows it, with every groff warning on,
 # and says nothing: a warning is a mistake in the page.
 # Usage: man_pages.sh PAGE...

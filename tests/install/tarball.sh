@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tarball of an already built tree, made by cpack into a scratch folder:
 # one top folder with the desktop program's tree and a manifest that lists
 # exactly its files. Then, on the test display, copies unpacked from it as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/FakeDesktop.h"
 #include "capture/OffscreenScreens.h"
 #include "platform/wayland/ActiveOutputDesktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scrolling capture's frame and status panel on a real X server without a
 // compositing manager (Xvfb and openbox), as the user meets them: what shows
 // through and around them on screen, where a click goes, and who keeps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeSystemLog.h"
 #include "shortcuts/HotKeyCenter.h"

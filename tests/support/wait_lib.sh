@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # wait_for, for the test scripts: the X11 end-to-end ones (e2e_lib.sh) and
 # those of the headless Wayland sessions (inner_lib.sh, sway_lib.sh).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two seams of the upload service, each back-end held to the same cases,
 // and the service over PostgreSQL as several instances at once. PostgreSQL
 // comes from tests/upload/with-postgresql; without it those cases skip.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless sway: an area dragged out after the hot key and copied with
 # Ctrl+C is, pixel for pixel, what the compositor shows there (grim's shot
 # of the same area); the link of an upload started with Return reaches the

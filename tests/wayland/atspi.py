@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tavik's windows through AT-SPI, as a screen reader meets them.
 
   atspi.py shown PATTERN [SECONDS]

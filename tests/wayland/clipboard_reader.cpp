@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the clipboard of a Wayland desktop that offers it only to the window
 // with the keyboard (KWin, Mutter: no data-control protocol for wl-paste).
 // Shows a small window, waits until the compositor gives it the keyboard,

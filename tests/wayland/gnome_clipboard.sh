@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless Mutter, which offers no clipboard protocol and takes a
 # selection only from the client with the keyboard: while the user works in
 # another program's window, a script's capture to the clipboard lands there

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the scripts that start a headless session's programs on its
 # private bus (sway_inner.sh, kwin_inner.sh, mutter_inner.sh): the session's
 # folder, and the programs they start, stopped in reverse order at exit.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless KWin: Tavik's hot keys reach KDE's shortcut settings through
 # the global shortcuts portal, one fires when KDE invokes it, and a key
 # another program holds is told as not working.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KWin's answers to the KDE back-end, inside headless KWin with two outputs
 // side by side (kde_place.sh): a window lands where the placer puts it,
 // whether it was mapped yet or not, and a capture opens on the output KWin

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless KWin with two outputs: where a window is placed and which
 # screen a capture opens on, as KWin itself answers them (kde_place.cpp).
 #   kde_place.sh TEST

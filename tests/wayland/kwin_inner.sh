@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside a private session bus: headless KWin (which hosts kglobalaccel),
 # KDE's portal back-end and the portal itself, then the test command.
 # Started by kwin_session.sh; run it through that.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test script inside a headless KWin (KDE Plasma) session of its own:
 # a private session bus, kglobalaccel inside KWin and the desktop portal with
 # KDE's back-end (see kwin_inner.sh).

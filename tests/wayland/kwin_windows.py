@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The windows of headless KWin, through scripts KWin runs.
 
   kwin_windows.py list

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside a private session bus: headless Mutter, a remote desktop session
 # that keeps a keyboard on its seat, the stand-in portal back-end, whose
 # screenshot is the picture $TAVIK_SWAY_BASE/screen.png (made by the test),

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives headless Mutter's pointer and keyboard, as a user would.
 
   mutter_input.py drag X1 Y1 X2 Y2 | key KEYSYM_NAME ...

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Gives headless Mutter's seat a keyboard, for as long as this runs.
 
 Mutter started with --headless has no input devices: no window ever gets the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test script inside a headless Mutter (GNOME's compositor, without
 # gnome-shell) session of its own: a private session bus, a remote desktop
 # session that gives Mutter's seat a keyboard, and the desktop portal with

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes a screenshot through the desktop's screenshot portal, as Tavik does,
 and writes it to FILE.
 

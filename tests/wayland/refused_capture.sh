@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless sway, with the stand-in desktop answering no to the
 # screenshot question: the hot key asks it once, no editor opens, the
 # permission toast says what to do, and the clipboard keeps what it had.

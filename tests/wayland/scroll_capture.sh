@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless sway: scrolling captures of a tall page with a sticky
 # header in a floating window of its own. The copied image must equal the
 # page's own rendering (header once, every row below it) pixel for pixel.

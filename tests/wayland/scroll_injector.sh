@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless sway: the scroll injector's wheel clicks as a Qt window of
 # this session receives them.
 #   scroll_injector.sh TEST

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless sway or KWin: the scrolling capture's keys work while the
 # page being captured keeps the keyboard. A letter typed during the capture
 # reaches the page; Ctrl+C copies the image, Escape ends the capture with

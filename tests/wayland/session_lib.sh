@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by sway_session.sh and kwin_session.sh, which run a test script in a
 # headless Wayland session of its own. Sourced with `here` set to this
 # folder. Compositors refuse root (sway) or need a user's runtime folder, so

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in notification server that shows nothing and prints, a line each,
 "notify ID SUMMARY" and "close ID" for what it is asked.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in desktop that answers the screenshot consent question.
 
 xdg-desktop-portal exports its Screenshot interface only when some back-end

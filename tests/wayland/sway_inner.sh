@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside a private session bus: headless sway, PipeWire, the desktop portal
 # with its wlroots back-end (or the stand-in that asks for consent), then the
 # test command. Started by sway_session.sh; run it through that.

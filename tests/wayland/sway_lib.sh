@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the scripts that run inside the headless sway session
 # (sway_session.sh): sourced after `tavik` and `input` are set to the paths of
 # tavik and tavik-test-wl-input. The session's folder is $TAVIK_SWAY_BASE.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test script inside a headless sway session of its own: a private
 # session bus, PipeWire and the desktop portal (see sway_inner.sh).
 #   sway_session.sh MODE SCRIPT PROGRAM...

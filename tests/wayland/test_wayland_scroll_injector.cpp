@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Wayland scroll injectors against a real compositor, run with Qt's
 // wayland platform through scroll_injector.sh: inside headless sway
 // (sway_session.sh) the wlroots virtual pointer, inside headless KWin

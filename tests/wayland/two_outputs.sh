@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless sway with a second, smaller output right of the first: the
 # hot key with the pointer there opens the editor on that output alone, with
 # keyboard focus and no click, and what it copies is grim's shot of the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A mouse and a keyboard for tests in a headless sway session, which has no
 // input devices: a virtual pointer and a virtual keyboard. Unlike wtype, the
 // keyboard carries the standard US keymap, so a key arrives with the key code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavik-stitch: stitches saved frames the way a scrolling capture does, to look
 // into a stitching problem away from the screen.
 

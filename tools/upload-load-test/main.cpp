@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavik-upload-load-test: starts a tavik-upload-server binary on loopback,
 // refuses it a series of hostile single requests, then holds slow and idle
 // connections open against it while normal clients upload and fetch, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/ActiveOutputDesktop.h"
 
 ActiveOutputDesktop::ActiveOutputDesktop(std::unique_ptr<ActiveOutput> activeOutput,

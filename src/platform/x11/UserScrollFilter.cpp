@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/UserScrollFilter.h"
 
 void UserScrollFilter::setDevices(const QList<Device>& devices, int ownMaster) {

@@ -169,9 +169,10 @@ int main(int argc, char** argv) {
             bundle.executablePath(), desktopRemembersRefusal});
     CaptureFailureReactions reactions{showCaptureAlert,
                                       [&screenRecordingDenied] { screenRecordingDenied.handle(); }};
-    const ScrollCaptureServices scrolling{ScreenCapture::shared(), *platform->scrollInjector,
-                                          HotKeys::shared(), SystemClock::shared(),
-                                          editorOutputs(), platform->windowPlacer.get()};
+    const ScrollCaptureServices scrolling{
+        ScreenCapture::shared(),      *platform->scrollInjector, HotKeys::shared(),
+        SystemClock::shared(),        editorOutputs(),           platform->windowPlacer.get(),
+        platform->screenOverlay.get()};
     CaptureController controller(ScreenCapture::shared(), desktop, SystemClock::shared(), reactions,
                                  ScrollCaptureSession::factory(scrolling));
     CaptureController::installShared(&controller);

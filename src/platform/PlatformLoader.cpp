@@ -13,6 +13,7 @@
 #include "platform/wayland/KWinActiveOutput.h"
 #include "platform/wayland/KWinNames.h"
 #include "platform/wayland/KWinWindowPlacer.h"
+#include "platform/wayland/LayerShellOverlay.h"
 #include "platform/wayland/PortalHotKeys.h"
 #include "platform/wayland/PortalScrollInjector.h"
 #include "platform/wayland/SwayActiveOutput.h"
@@ -161,6 +162,7 @@ PlatformServices waylandServices() {
         kwin::isKde(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
         services.desktopNotifications =
             std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus());
+    services.screenOverlay = LayerShellOverlay::connect();
     services.waylandAbilities.hotKeys = !dynamic_cast<WaylandHotKeys*>(services.hotKeys.get());
     services.waylandAbilities.autoScroll = services.scrollInjector->isTrusted();
     services.clipboardWriter = WlrClipboardWriter::connect();

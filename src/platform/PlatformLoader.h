@@ -5,6 +5,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
+#include "platform/ScreenOverlay.h"
 #include "platform/ScrollInjector.h"
 #include "platform/wayland/GnomeShortcuts.h"
 #include "platform/wayland/ScreenshotPermission.h"
@@ -60,6 +61,9 @@ struct PlatformServices {
     // Places Tavik's small windows where Qt cannot (sway, KDE Plasma); none
     // elsewhere.
     std::unique_ptr<WindowPlacer> windowPlacer = {};
+    // Pictures above every window where Qt's windows cannot show them (the
+    // layer shell of sway and KDE Plasma); none elsewhere.
+    std::unique_ptr<ScreenOverlay> screenOverlay = {};
     // Where toasts go instead of windows of Tavik's own (KDE Plasma and GNOME
     // on Wayland); none: toast windows.
     std::unique_ptr<DesktopNotifications> desktopNotifications = {};

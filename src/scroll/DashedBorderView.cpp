@@ -1,5 +1,6 @@
 #include "scroll/DashedBorderView.h"
 
+#include "platform/ScreenOverlay.h"
 #include "scroll/HudPlacement.h"
 
 #include <QGuiApplication>
@@ -40,6 +41,11 @@ void DashedBorderView::resizeEvent(QResizeEvent*) {
 }
 
 void DashedBorderView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintFrame(p);
+}
+
+void DashedBorderView::paintFrame(QPainter& p) const {
     const QRectF r =
         QRectF(rect()).adjusted(kStrokeInset, kStrokeInset, -kStrokeInset, -kStrokeInset);
     // The dashes start at the bottom-left corner and run along the bottom edge
@@ -51,7 +57,6 @@ void DashedBorderView::paintEvent(QPaintEvent*) {
     path.lineTo(r.topLeft());
     path.closeSubpath();
 
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The dark line under the dashes keeps them visible on light and on red pages.
     QPen pen(kDarkLine, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -62,17 +67,35 @@ void DashedBorderView::paintEvent(QPaintEvent*) {
     p.strokePath(path, pen);
 }
 
-std::unique_ptr<DashedBorderView> showBorder(QRect area, QScreen* screen) {
-    // A Wayland compositor places a program's windows itself and offers no
-    // window above the others at a chosen spot: a tiling one such as sway
-    // would even tile the frame beside the page being captured and shrink it.
-    // There the area goes without its frame.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return nullptr;
+bool DashedBorderView::showOn(ScreenOverlay& overlay, const QScreen& screen) {
+    const qreal scale = screen.devicePixelRatio();
+    QImage picture(size() * scale, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    paintFrame(p);
+    p.end();
+    m_overlayPicture = overlay.show(picture, geometry(), screen);
+    return m_overlayPicture != nullptr;
+}
+
+DashedBorderView::~DashedBorderView() = default;
+
+std::unique_ptr<DashedBorderView> showBorder(QRect area, QScreen* screen, ScreenOverlay* overlay) {
     auto border = std::make_unique<DashedBorderView>();
     if (screen)
         border->setScreen(screen);
     border->setGeometry(borderGeometry(area));
+    // A Wayland compositor places a program's windows itself and offers no
+    // window above the others at a chosen spot: a tiling one such as sway
+    // would even tile the frame beside the page being captured and shrink it.
+    // The desktop's overlay layer shows the frame's picture instead; where
+    // there is none (GNOME) the area goes without its frame.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (!overlay || !screen || !border->showOn(*overlay, *screen))
+            return nullptr;
+        return border;
+    }
     // A newly mapped override-redirect window goes on top of the stack.
     border->show();
     return border;

@@ -106,7 +106,7 @@ void ScrollCaptureSession::start() {
     m_services.capture.setSeriesWindows(m_panels.get());
     m_autoScroll = m_services.injector.isTrusted() && m_services.injector.begin();
 
-    m_border = showBorder(globalRect(), m_screen);
+    m_border = showBorder(globalRect(), m_screen, m_services.overlay);
     QPointer<ScrollCaptureSession> self(this);
     auto choose = [self](Choice choice) {
         return [self, choice] {
@@ -114,9 +114,12 @@ void ScrollCaptureSession::start() {
                 self->finish(choice);
         };
     };
-    m_hud = std::make_unique<ScrollHUD>(
-        m_autoScroll ? ScrollTexts::autoScrollStart() : ScrollTexts::manualStart(),
-        choose(Choice::link), choose(Choice::image), choose(Choice::cancel));
+    const QString start =
+        m_autoScroll ? ScrollTexts::autoScrollStart() : ScrollTexts::manualStart();
+    // Where the desktop shows no frame (GNOME), the user is told so.
+    m_hud = std::make_unique<ScrollHUD>(m_border ? start : ScrollTexts::withoutFrame(start),
+                                        choose(Choice::link), choose(Choice::image),
+                                        choose(Choice::cancel));
     // Where the desktop lets the panel be placed, it is kept off the area,
     // out of the frames.
     placeHUD(*m_hud, globalRect(), m_screen, m_services.placer != nullptr);

@@ -20,6 +20,7 @@ class HotKeys;
 class PanelsOutOfFrames;
 class ScreenCapture;
 class ScrollHUD;
+class ScreenOverlay;
 class ScrollInjector;
 class WindowPlacer;
 
@@ -36,6 +37,9 @@ struct ScrollCaptureServices {
     // Places the panel where Qt cannot (sway, KDE Plasma); none where Qt's
     // move() works, or where nothing can.
     WindowPlacer* placer = nullptr;
+    // Shows the frame where no window of Qt's can (sway, KDE Plasma); none
+    // where Qt's windows can, or where nothing can (GNOME: no frame).
+    ScreenOverlay* overlay = nullptr;
 };
 
 // One scrolling capture of one rectangle of one screen: shows the dashed frame

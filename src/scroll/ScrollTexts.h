@@ -19,6 +19,10 @@ inline QString userTookOver(int px) {
 inline QString pageEnd(int px) {
     return QStringLiteral("Done · %1 px — choose an action").arg(px);
 }
+// The start text where the area has no frame around it.
+inline QString withoutFrame(const QString& start) {
+    return start + QStringLiteral(" · no frame here");
+}
 inline QString rowLimit() { return QStringLiteral("Maximum length reached — choose an action"); }
 
 inline QString couldNotStart() { return QStringLiteral("Couldn't start scrolling capture"); }

@@ -1,5 +1,7 @@
+#include "platform/ScreenOverlay.h"
 #include "scroll/HudPlacement.h"
 #include "scroll/ScrollHUD.h"
+#include "scroll/ScrollTexts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -29,6 +31,26 @@ bool isRed(QRgb c) {
 bool isDarkLine(QRgb c) {
     return qAbs(qAlpha(c) - 128) <= 8 && qRed(c) < 10 && qGreen(c) < 10 && qBlue(c) < 10;
 }
+
+// The desktop's overlay layer, as far as a frame needs it: the picture shown
+// and where, until it goes.
+class RecordingOverlay final : public ScreenOverlay {
+public:
+    struct Shown final : OverlayPicture {
+        explicit Shown(int& count) : m_count(count) { ++m_count; }
+        ~Shown() override { --m_count; }
+        int& m_count;
+    };
+    std::unique_ptr<OverlayPicture> show(const QImage& shownPicture, QRect shownRect,
+                                         const QScreen&) override {
+        picture = shownPicture;
+        rect = shownRect;
+        return std::make_unique<Shown>(shown);
+    }
+    QImage picture;
+    QRect rect;
+    int shown = 0;
+};
 
 const QStringList kTitles{QStringLiteral("Link ⏎"), QStringLiteral("Image Ctrl+C"),
                           QStringLiteral("Esc")};
@@ -209,11 +231,33 @@ private Q_SLOTS:
         QCOMPARE(mask.united(inside), QRegion(border->rect()));
     }
 
+    // The same picture in the frame's window (X11) and handed to the
+    // desktop's overlay layer (Wayland).
+    void frameShowsRedDashesOverADarkLine_data() {
+        QTest::addColumn<bool>("overlay");
+        QTest::newRow("window") << false;
+        QTest::newRow("overlay layer") << true;
+    }
+
     void frameShowsRedDashesOverADarkLine() {
+        QFETCH(bool, overlay);
         const QRect area(200, 150, 300, 120);
-        auto border = showBorder(area, QGuiApplication::primaryScreen());
-        QVERIFY(QTest::qWaitForWindowExposed(border.get()));
-        const QImage pixels = border->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage pixels;
+        std::unique_ptr<DashedBorderView> border;
+        RecordingOverlay layer;
+        if (overlay) {
+            border = std::make_unique<DashedBorderView>();
+            border->setGeometry(borderGeometry(area));
+            QVERIFY(border->showOn(layer, *QGuiApplication::primaryScreen()));
+            QVERIFY(border->isOnOverlay());
+            QVERIFY(!border->isVisible());
+            QCOMPARE(layer.rect, area.adjusted(-3, -3, 3, 3));
+            pixels = layer.picture.convertToFormat(QImage::Format_ARGB32);
+        } else {
+            border = showBorder(area, QGuiApplication::primaryScreen());
+            QVERIFY(QTest::qWaitForWindowExposed(border.get()));
+            pixels = border->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        }
         QCOMPARE(pixels.size(), border->size()); // at scale 1
 
         // The line is 2 points wide, from 0.5 to 2.5 inside each edge: its
@@ -239,6 +283,20 @@ private Q_SLOTS:
         }
         // The inside is left alone.
         QCOMPARE(qAlpha(pixels.pixel(pixels.width() / 2, pixels.height() / 2)), 0);
+        // The desktop shows the picture as long as the frame is there.
+        border.reset();
+        QCOMPARE(layer.shown, 0);
+    }
+
+    // On a desktop that shows no frame and takes no keys (GNOME), the panel
+    // says so at the start, whole.
+    void noFrameNoteFitsThePanel() {
+        const QString text = ScrollTexts::withoutFrame(ScrollTexts::manualStart());
+        auto hud = makeHud(text);
+        hud->setKeysWork(false, false, false);
+        hud->show();
+        QVERIFY(QTest::qWaitForWindowExposed(hud.get()));
+        QCOMPARE(hud->shownText(), text);
     }
 };
 

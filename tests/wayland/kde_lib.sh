@@ -25,6 +25,7 @@ page_placed() {
 # pictures, which show it on KDE.
 drag_pointer() { kde_tool portal_input.py drag "$@" move 1919 1079; }
 press_key() { kde_tool portal_input.py key "$1"; }
+wheel() { kde_tool portal_input.py scroll "$@" move 1919 1079; }
 # Each copy is compared with a page of its own width: an image left from an
 # earlier one fails.
 forget_clipboard() { :; }

@@ -3,11 +3,12 @@
 portal (org.freedesktop.portal.RemoteDesktop), as a user would: KDE's asks
 nothing of a program that is not sandboxed.
 
-  portal_input.py drag X1 Y1 X2 Y2 | move X Y | key NAME ...
+  portal_input.py drag X1 Y1 X2 Y2 | move X Y | scroll X Y CLICKS | key NAME ...
 
 The steps are mutter_input.py's, on a portal session that lasts as long as
 this program. NAME is a key or keys joined by "+", held in order and let go
 in reverse, named as tavik-test-wl-input names them: return, escape, ctrl+c.
+CLICKS are wheel clicks, down when positive.
 """
 import sys
 import time
@@ -20,12 +21,16 @@ PORTAL = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
 REMOTE = "org.freedesktop.portal.RemoteDesktop"
 KEYBOARD_AND_POINTER = 3
+VERTICAL = 0
+# KDE's portal takes a tenth of a wheel click for a step.
+STEPS_PER_CLICK = 10
 # Mutter's calls, as the portal spells them: every one takes options first,
 # and a pressed state is a number.
 CALLS = {
     "NotifyPointerMotionRelative": "NotifyPointerMotion",
     "NotifyPointerButton": "NotifyPointerButton",
     "NotifyKeyboardKeysym": "NotifyKeyboardKeysym",
+    "NotifyPointerAxisDiscrete": "NotifyPointerAxisDiscrete",
 }
 KEYSYMS = dict({"return": 0xFF0D, "escape": 0xFF1B, "ctrl": 0xFFE3, "shift": 0xFFE1},
                **{chr(letter): letter for letter in range(ord("a"), ord("z") + 1)})
@@ -80,6 +85,10 @@ class PortalInput(mutter_input.Input):
                            None, Gio.DBusCallFlags.NONE, -1, None)
         time.sleep(0.02)
 
+    def scroll(self, x, y, clicks):
+        self.move(x, y)
+        self.notify("NotifyPointerAxisDiscrete", "(ui)", VERTICAL, clicks * STEPS_PER_CLICK)
+
     def key(self, name):
         keys = [KEYSYMS[part] for part in name.split("+")]
         for keysym in keys:
@@ -97,6 +106,9 @@ def main(args):
         elif args[0] == "move":
             steps.move(*map(int, args[1:3]))
             args = args[3:]
+        elif args[0] == "scroll":
+            steps.scroll(*map(int, args[1:4]))
+            args = args[4:]
         elif args[0] == "key":
             steps.key(args[1])
             args = args[2:]

@@ -37,6 +37,8 @@ page_placed() {
 drag_pointer() { "$input" drag "$@"; }
 # A key or keys joined by "+", as tavik-test-wl-input names them: ctrl+c.
 press_key() { "$input" key "$1"; }
+# $3 wheel clicks at $1,$2, down when positive.
+wheel() { "$input" scroll "$1" "$2" "$3"; }
 forget_clipboard() { printf 'before the capture' | wl-copy; }
 # Writes the PNG on the clipboard to $1; fails when there is none.
 paste_png() {

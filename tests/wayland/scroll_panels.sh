@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Inside headless sway or KWin, whose screenshots show Tavik's own windows:
-# the scrolling capture's panel is in no frame, wherever it has to go. The page
-# fills the output's height but its last row (where a drag can end), so there
-# is no room above or below the area:
+# the scrolling capture's panel and red frame are in no frame of the capture.
+#  0. the red dashed frame is drawn around the area, above the page, lets the
+#     wheel through to the page, and goes with the capture;
+# then the page fills the output's height but its last row (where a drag can
+# end), so there is no room above or below the area:
 #  1. beside a narrow area: the panel goes to its right;
 #  2. over an area too wide for the panel beside it: the panel stays over the
 #     area, draws nothing for the moment of each shot, and is there between.
@@ -24,7 +26,33 @@ panel_drawn() {
         convert "$scratch/panel.png" -format '%[fx:mean < 0.35]' info: | grep -qx 1
 }
 
+# Whether the frame's red dashes run down the 3 points left of x = $1
+# between y = $2 and $3.
+frame_at() {
+    screen_png $(($1 - 3)) "$2" 3 $(($3 - $2)) "$scratch/ring.png" &&
+        convert "$scratch/ring.png" -fx 'r > 0.9 && g < 0.4 ? 1 : 0' -format '%[fx:mean > 0.1]' \
+            info: | grep -qx 1
+}
+
 start_tavik
+
+# 0. An area narrower than the page, so that the frame lies over it.
+start_page 4
+start_scrolling 700 100 1200 800
+wait_for 5 frame_at 700 100 800 || fail "no red frame left of the area"
+frame_at 1203 100 800 || fail "no red frame right of the area"
+echo "ok: the red frame around the area"
+wait_for 60 at_end || fail "auto-scroll never reached the end of the page (at $(scroll_y) of $(max_scroll))"
+atspi shown '^Done' 10 >/dev/null || fail "the panel never said the capture was done"
+# Up the page, with the pointer on the frame.
+ended_at=$(scroll_y)
+wheel 698 400 -2
+wait_for 5 test "$(scroll_y)" -lt "$ended_at" || fail "the wheel on the frame did not reach the page"
+echo "ok: the wheel on the frame reaches the page"
+atspi press "Cancel scrolling capture" 10 >/dev/null || fail "no Cancel button to press"
+frame_gone() { ! frame_at 700 100 800; }
+wait_for 5 frame_gone || fail "the frame stayed after the capture"
+echo "ok: the frame goes with the capture"
 
 # 1. 600 x 1079: 10 points to the right of the area, 20 above the bottom.
 start_page 8 600x1079+660+0

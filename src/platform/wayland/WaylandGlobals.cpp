@@ -41,6 +41,15 @@ bool readWaylandGlobals(wl_display* display, const wl_interface& manager, Waylan
     return ok;
 }
 
+bool readWaylandEvents(wl_display* display) {
+    bool failed = false;
+    while (!failed && wl_display_prepare_read(display) != 0)
+        failed = wl_display_dispatch_pending(display) < 0;
+    if (!failed)
+        failed = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
+    return !failed;
+}
+
 void closeWaylandConnection(wl_display* display, WaylandGlobals& globals, wl_seat* seat) {
     if (seat)
         wl_seat_destroy(seat);

@@ -22,6 +22,11 @@ struct WaylandGlobals {
 // the way. A missing manager leaves its name 0.
 bool readWaylandGlobals(wl_display* display, const wl_interface& manager, WaylandGlobals* globals);
 
+// Reads and dispatches the events a helper connection's socket has, without
+// waiting for more (its socket notifier said there are some); false once the
+// connection has failed, which keeps its socket readable.
+bool readWaylandEvents(wl_display* display);
+
 // Lets go of what a helper connection holds besides its protocol's objects
 // (destroyed first by the caller): the seat, the registry and the display,
 // flushed so the last requests reach the compositor. Null ones are skipped.

@@ -136,15 +136,9 @@ void WaylandScrollInjector::end() {
 void WaylandScrollInjector::readEvents() {
     if (!m_connection)
         return;
-    wl_display* display = m_connection->display;
     // Nothing here listens to events; reading them keeps the socket drained and
-    // notices when the compositor has gone or refused a request.
-    bool failed = false;
-    while (!failed && wl_display_prepare_read(display) != 0)
-        failed = wl_display_dispatch_pending(display) < 0;
-    if (!failed)
-        failed = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
-    // A broken connection stays readable; scrollDown() checks its error.
-    if (failed && m_notifier)
+    // notices when the compositor has gone or refused a request. A broken
+    // connection stays readable; scrollDown() checks its error.
+    if (!readWaylandEvents(m_connection->display) && m_notifier)
         m_notifier->setEnabled(false);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Production wiring of `tavik-desktop`, the tray program that the `tavik`
 // command starts: the one place where the long-lived objects are made and the
 // platform back-ends chosen.

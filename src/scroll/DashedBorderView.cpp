@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scroll/DashedBorderView.h"
 
 #include "platform/ScreenOverlay.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ScreenOverlay.h"
 #include "scroll/HudPlacement.h"
 #include "scroll/ScrollHUD.h"

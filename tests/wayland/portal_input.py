@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the pointer and keyboard of a desktop through the remote desktop
 portal (org.freedesktop.portal.RemoteDesktop), as a user would: KDE's asks
 nothing of a program that is not sandboxed.

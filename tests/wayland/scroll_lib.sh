@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the scripts of scrolling captures in a headless session
 # (scroll_capture.sh, scroll_panels.sh): sourced after sway_lib.sh, with
 # `page` set to the path of tavik-test-scroll-page. The panel takes no

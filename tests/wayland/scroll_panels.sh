@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inside headless sway or KWin, whose screenshots show Tavik's own windows:
 # the scrolling capture's panel and red frame are in no frame of the capture.
 #  0. the red dashed frame is drawn around the area, above the page, lets the

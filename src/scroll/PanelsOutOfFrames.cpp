@@ -16,16 +16,10 @@ PanelsOutOfFrames::~PanelsOutOfFrames() {
     showAfterShot();
 }
 
-PanelsOutOfFrames::Panel& PanelsOutOfFrames::add(QWidget& window, QPoint topLeft) {
-    // What the window shows: its mask where it has one (the frame's window
-    // covers the area, and it draws only the ring around it).
+void PanelsOutOfFrames::place(QWidget& window, QPoint topLeft, WindowPlacer* placer) {
+    // What the window shows: its mask where it has one.
     const QRegion drawn = window.mask().isEmpty() ? QRegion(window.rect()) : window.mask();
     m_panels.append({&window, !drawn.translated(topLeft).intersects(m_area), false});
-    return m_panels.last();
-}
-
-void PanelsOutOfFrames::place(QWidget& window, QPoint topLeft, WindowPlacer* placer) {
-    add(window, topLeft);
     if (!placer || !window.windowHandle())
         return;
     const QPointer<PanelsOutOfFrames> self(this);
@@ -34,10 +28,6 @@ void PanelsOutOfFrames::place(QWidget& window, QPoint topLeft, WindowPlacer* pla
         if (Panel* panel = self && guarded ? self->find(*guarded) : nullptr)
             panel->placed = true;
     });
-}
-
-void PanelsOutOfFrames::placed(QWidget& window, QPoint topLeft) {
-    add(window, topLeft).placed = true;
 }
 
 PanelsOutOfFrames::Panel* PanelsOutOfFrames::find(const QWidget& window) {

@@ -12,13 +12,14 @@
 class QWidget;
 class WindowPlacer;
 
-// Keeps a scrolling capture's own windows (its status panel, its frame) out of
-// its frames where the screenshots show this program's windows (Wayland's
-// portal). A window the desktop has put where it was asked, outside the area,
-// stays as it is; any other (one not placed yet, one that has to sit over the
-// area, one on a desktop that places windows itself) draws nothing for the
-// moment of each shot. None is ever hidden: a window shown again is placed
-// anew by the desktop, and KWin and Mutter would hand it the keyboard.
+// Keeps a scrolling capture's status panel out of its frames where the
+// screenshots show this program's windows (Wayland's portal); the red frame
+// lies outside the area anyway. A window the desktop has put where it was
+// asked, outside the area, stays as it is; any other (one not placed yet, one
+// that has to sit over the area, one on a desktop that places windows itself)
+// draws nothing for the moment of each shot. None is ever hidden: a window
+// shown again is placed anew by the desktop, and KWin and Mutter would hand it
+// the keyboard.
 class PanelsOutOfFrames final : public QObject, public PassingWindows {
     Q_OBJECT
 public:
@@ -30,8 +31,6 @@ public:
     // through `placer`, where the desktop places windows itself; none where
     // Qt's move() has put it there, or where nothing can.
     void place(QWidget& window, QPoint topLeft, WindowPlacer* placer);
-    // A shown `window` the desktop has put exactly at `topLeft` by other means.
-    void placed(QWidget& window, QPoint topLeft);
 
     // Whether `window` draws nothing for the moment of a shot.
     bool stepsAside(const QWidget& window) const;
@@ -61,7 +60,6 @@ private:
 
     Panel* find(const QWidget& window);
     const Panel* find(const QWidget& window) const;
-    Panel& add(QWidget& window, QPoint topLeft);
     void setPaintsTaken(QWidget& window, bool taken);
 
     QRect m_area;

@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
         SystemClock::shared(),        editorOutputs(),           platform->windowPlacer.get(),
         platform->screenOverlay.get()};
     CaptureController controller(ScreenCapture::shared(), desktop, SystemClock::shared(), reactions,
-                                 ScrollCaptureSession::factory(scrolling));
+                                 ScrollCaptureSession::factory(scrolling),
+                                 platform->devicePixelGeometry.get());
     CaptureController::installShared(&controller);
     controller.setEditorOutputs(&editorOutputs());
 

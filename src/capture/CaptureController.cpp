@@ -24,9 +24,11 @@ ScreenCaptureError noDisplay() {
 
 CaptureController::CaptureController(ScreenCapture& capture, Desktop& desktop, Clock& clock,
                                      CaptureFailureReactions reactions,
-                                     ScrollingCaptureFactory scrolling, QObject* parent)
+                                     ScrollingCaptureFactory scrolling,
+                                     DevicePixelGeometry* overlayGeometry, QObject* parent)
     : QObject(parent), m_capture(capture), m_desktop(desktop), m_clock(clock),
-      m_reactions(std::move(reactions)), m_makeScrollingCapture(std::move(scrolling)) {}
+      m_reactions(std::move(reactions)), m_makeScrollingCapture(std::move(scrolling)),
+      m_overlayGeometry(overlayGeometry) {}
 
 CaptureController::~CaptureController() {
     if (installed == this)
@@ -187,7 +189,8 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullS
                 self->m_overlay.reset();
         });
     };
-    auto* window = new OverlayWindow(screen, std::move(image), fullScreen, scrolling, onScroll, onClose);
+    auto* window = new OverlayWindow(screen, std::move(image), fullScreen, scrolling, onScroll, onClose,
+                                     m_overlayGeometry);
     window->editor()->setOutputs(m_outputs);
     if (caller) {
         connect(window->editor(), &EditorView::imageCopied, this,

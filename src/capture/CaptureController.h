@@ -15,6 +15,7 @@
 
 class Clock;
 class Desktop;
+class DevicePixelGeometry;
 class EditorOutputs;
 class OverlayWindow;
 class QScreen;
@@ -43,7 +44,7 @@ class CaptureController final : public QObject {
 public:
     CaptureController(ScreenCapture& capture, Desktop& desktop, Clock& clock,
                       CaptureFailureReactions reactions, ScrollingCaptureFactory scrolling,
-                      QObject* parent = nullptr);
+                      DevicePixelGeometry* overlayGeometry = nullptr, QObject* parent = nullptr);
     ~CaptureController() override;
 
     // Production wiring: start-up installs the one controller.
@@ -108,6 +109,7 @@ private:
     Clock& m_clock;
     CaptureFailureReactions m_reactions;
     ScrollingCaptureFactory m_makeScrollingCapture;
+    DevicePixelGeometry* m_overlayGeometry;
     EditorOutputs* m_outputs = nullptr;
     std::function<bool()> m_giveWay;
 

@@ -2,6 +2,7 @@
 #include "capture/OverlayWindow.h"
 
 #include "editor/EditorView.h"
+#include "platform/DevicePixelGeometry.h"
 #include "platform/LargeImage.h"
 
 #include <QApplication>
@@ -12,8 +13,10 @@
 
 OverlayWindow::OverlayWindow(QScreen* screen, QImage image, bool fullScreen, bool scrolling,
                              std::function<void(QRect)> onScrollCapture,
-                             std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_onClose(std::move(onClose)) {
+                             std::function<void()> onClose, DevicePixelGeometry* exactGeometry,
+                             QWidget* parent)
+    : QWidget(parent), m_onClose(std::move(onClose)), m_exactGeometry(exactGeometry),
+      m_screenPixels(screen->geometry().topLeft(), image.size()) {
     const QRect frame = screen->geometry();
     m_editor = new EditorView(QSizeF(frame.size()), std::move(image), screen->devicePixelRatio(), this);
 
@@ -73,6 +76,8 @@ void OverlayWindow::present() {
         showFullScreen();
     else
         show();
+    if (m_exactGeometry && windowHandle())
+        m_exactGeometry->setGeometry(*windowHandle(), m_screenPixels);
     raise();
     activateWindow();
     m_editor->setFocus(Qt::ActiveWindowFocusReason);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class DevicePixelGeometry;
 class EditorView;
 class QScreen;
 
@@ -19,10 +20,12 @@ class OverlayWindow final : public QWidget {
 public:
     // `image` is the whole of `screen` at its pixel size. `onScrollCapture`
     // gets the editor's rectangle after the window has dismissed itself;
-    // `onClose` is called after every dismissal.
+    // `onClose` is called after every dismissal. With `exactGeometry` the
+    // shown window covers the screen's pixels exactly, however Qt rounds
+    // them to points.
     OverlayWindow(QScreen* screen, QImage image, bool fullScreen, bool scrolling,
                   std::function<void(QRect)> onScrollCapture, std::function<void()> onClose,
-                  QWidget* parent = nullptr);
+                  DevicePixelGeometry* exactGeometry = nullptr, QWidget* parent = nullptr);
     ~OverlayWindow() override;
 
     EditorView* editor() const { return m_editor; }
@@ -43,6 +46,10 @@ private:
     void populateBackingStore();
 
     std::function<void()> m_onClose;
+    DevicePixelGeometry* m_exactGeometry;
+    // The screen in the windowing system's pixels: Qt keeps a screen's
+    // top-left corner in pixels, and the image has its pixel size.
+    QRect m_screenPixels;
     EditorView* m_editor = nullptr;
     const uchar* m_populatedBackingStore = nullptr;
     bool m_routingKeys = false;

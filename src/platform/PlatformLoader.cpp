@@ -32,6 +32,7 @@
 #include <QScreen>
 
 #ifdef TAVIK_HAVE_X11
+#include "platform/x11/X11DevicePixelGeometry.h"
 #include "platform/x11/X11DisplayCheck.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11ScreenCapture.h"
@@ -185,10 +186,13 @@ std::optional<PlatformServices> loadPlatform(QString* error) {
     if (*kind == PlatformKind::wayland)
         return waylandServices();
 #ifdef TAVIK_HAVE_X11
-    if (*kind == PlatformKind::x11)
-        return PlatformServices{PlatformKind::x11, std::make_unique<X11ScreenCapture>(),
-                                std::make_unique<X11HotKeys>(),
-                                std::make_unique<X11ScrollInjector>()};
+    if (*kind == PlatformKind::x11) {
+        PlatformServices services{PlatformKind::x11, std::make_unique<X11ScreenCapture>(),
+                                  std::make_unique<X11HotKeys>(),
+                                  std::make_unique<X11ScrollInjector>()};
+        services.devicePixelGeometry = std::make_unique<X11DevicePixelGeometry>();
+        return services;
+    }
 #endif
     return fakeServices();
 }

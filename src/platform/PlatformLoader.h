@@ -4,6 +4,7 @@
 #include "capture/Desktop.h"
 #include "platform/ClipboardWriter.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/DevicePixelGeometry.h"
 #include "platform/HotKeys.h"
 #include "platform/ScreenCapture.h"
 #include "platform/ScreenOverlay.h"
@@ -68,6 +69,9 @@ struct PlatformServices {
     // Where toasts go instead of windows of Tavik's own (KDE Plasma and GNOME
     // on Wayland); none: toast windows.
     std::unique_ptr<DesktopNotifications> desktopNotifications = {};
+    // Sets a window's rectangle in pixels where Qt's points cannot say it
+    // (X11 at a fractional scale); none elsewhere.
+    std::unique_ptr<DevicePixelGeometry> devicePixelGeometry = {};
 };
 
 // The back-ends of this session, chosen as above; needs the application

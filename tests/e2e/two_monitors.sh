@@ -41,15 +41,16 @@ monitors=$(xrandr --listmonitors)
 
 show_fractal_desktop
 
-# The overlay on a monitor: a visible window named Tavik at its origin that
-# covers it (Qt may round its size in points to a pixel more).
+# The overlay on a monitor: a visible window named Tavik that covers exactly
+# its pixels; at 1.5 a 2560-pixel monitor is no whole number of points, and a
+# window sized in points would reach a pixel into the next monitor.
 overlay_on() {
     local x=$1 y=$2 w=$3 h=$4 id
     for id in $(xdotool search --onlyvisible --name '^Tavik$' 2>/dev/null); do
         xdotool getwindowgeometry --shell "$id" 2>/dev/null | awk -F= -v x="$x" -v y="$y" -v w="$w" -v h="$h" '
             { v[$1] = $2 }
-            END { exit !(v["X"] == x && v["Y"] == y && v["WIDTH"] - w <= 1 && v["WIDTH"] >= w &&
-                         v["HEIGHT"] - h <= 1 && v["HEIGHT"] >= h) }' && return 0
+            END { exit !(v["X"] == x && v["Y"] == y && v["WIDTH"] == w && v["HEIGHT"] == h) }' &&
+            return 0
     done
     return 1
 }

@@ -25,6 +25,12 @@ public:
     // refusals above, or the platform's own status for a refusal (on X11 the
     // X error code: 10, BadAccess, when another client holds the combination).
     virtual int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) = 0;
+    // As registerHotKey, for a command such as Ctrl+C: `qtLetter` (Qt::Key_A
+    // to Qt::Key_Z) on whichever key the active layout types it, as
+    // applications match their commands, where the back-end can tell which
+    // key that is; elsewhere, and for a layout without Latin letters, the
+    // letter's place on a US keyboard.
+    virtual int registerCommandLetter(quint32 id, int qtLetter, quint32 modifiers);
     // Releases the combination held under `id`, if any.
     virtual void unregisterHotKey(quint32 id) = 0;
 

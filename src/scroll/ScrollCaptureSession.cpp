@@ -48,9 +48,11 @@ const char* matchKind(const FrameMatch& match) {
 // any other modifier held as well, so every combination of Shift, Alt and
 // Super with it is taken.
 struct SessionKey {
-    quint32 keyCode;
+    // A virtual key code, or for a command the Qt key of its letter.
+    quint32 key;
     quint32 modifiers;
     Choice choice;
+    bool isCommandLetter = false;
 };
 
 QList<SessionKey> sessionKeys() {
@@ -66,7 +68,7 @@ QList<SessionKey> sessionKeys() {
         for (int bit = 0; bit < 3; ++bit)
             if (subset & (1u << bit))
                 modifiers |= others[bit];
-        keys.append({VirtualKey::c, modifiers, Choice::image});
+        keys.append({quint32(Qt::Key_C), modifiers, Choice::image, true});
     }
     return keys;
 }
@@ -142,8 +144,12 @@ void ScrollCaptureSession::takeKeys() {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const quint32 id = firstKeyId + quint32(i);
         // A key another program holds is left to it; the panel's buttons still work.
-        if (m_services.keys.registerHotKey(id, keys[i].keyCode, keys[i].modifiers) ==
-            HotKeys::accepted) {
+        const SessionKey& key = keys[i];
+        const int status =
+            key.isCommandLetter
+                ? m_services.keys.registerCommandLetter(id, int(key.key), key.modifiers)
+                : m_services.keys.registerHotKey(id, key.key, key.modifiers);
+        if (status == HotKeys::accepted) {
             m_keyIds.append(id);
             works[int(keys[i].choice)] = true;
         }

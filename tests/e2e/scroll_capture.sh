@@ -9,13 +9,14 @@
 #  3. an area as tall as the screen, where the status panel has to sit over
 #     the area: none of its pixels may be in the image;
 #  4. a page that loads more once its end is reached: after "Done" the user
-#     scrolls on by hand, and the image holds the whole grown page.
+#     scrolls on by hand, and the image holds the whole grown page;
+#  5. case 1 on a Dvorak layout, Ctrl+C by the letter on the key.
 # Usage: scroll_capture.sh PATH/TO/tavik PATH/TO/tavik-test-scroll-page
 set -euo pipefail
 
 tavik=$1
 page=$2
-e2e_tools="identify compare"
+e2e_tools="identify compare setxkbmap"
 source "$(dirname "$0")/e2e_lib.sh"
 
 page_pid=
@@ -139,5 +140,15 @@ done
 at_end || fail "the user's wheel never took the grown page to its end"
 sleep 0.5
 copy_and_compare grown-page
+
+# 5. On a Dvorak layout the key labelled C is where a US keyboard has I:
+#    Ctrl+C goes by that letter, as the user's other programs take it.
+setxkbmap -layout us -variant dvorak || fail "setxkbmap could not switch to Dvorak"
+start_page 600 700 100 100
+start_scrolling 100 100 600 700
+wait_for 60 at_end || fail "auto-scroll never reached the end of the page (Dvorak)"
+sleep 1.5
+copy_and_compare dvorak-ctrl-c
+setxkbmap -layout us
 
 "$tavik" quit || true

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/X11HotKeys.h"
 
+#include "platform/x11/LetterKeys.h"
 #include "shortcuts/KeyCodes.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -110,6 +112,28 @@ struct X11HotKeys::Keyboard {
         return xcb_keycode_t(key->x11Keycode);
     }
 
+    // The layout in use now, asked afresh: the user may have switched
+    // layouts since Tavik started.
+    std::optional<xcb_keycode_t> keycodeTyping(int qtLetter) const {
+        const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+        if (!context || device < 0)
+            return std::nullopt;
+        xkb_keymap* current =
+            xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!current)
+            return std::nullopt;
+        std::optional<xcb_keycode_t> found;
+        if (xkb_state* state = xkb_x11_state_new_from_device(current, connection, device)) {
+            const xkb_layout_index_t layout =
+                xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+            if (const auto key = keycodeTypingLetter(current, layout, qtLetter))
+                found = xcb_keycode_t(*key);
+            xkb_state_unref(state);
+        }
+        xkb_keymap_unref(current);
+        return found;
+    }
+
     quint16 modifiersFor(quint32 carbonMask) const {
         quint16 mask = 0;
         if (carbonMask & CarbonModifier::command)
@@ -148,8 +172,18 @@ X11HotKeys::~X11HotKeys() {
 }
 
 int X11HotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) {
+    return take(id, Grab{m_keyboard->keycodeFor(keyCode), m_keyboard->modifiersFor(modifiers)});
+}
+
+int X11HotKeys::registerCommandLetter(quint32 id, int qtLetter, quint32 modifiers) {
+    const std::optional<xcb_keycode_t> keycode = m_keyboard->keycodeTyping(qtLetter);
+    if (!keycode)
+        return HotKeys::registerCommandLetter(id, qtLetter, modifiers);
+    return take(id, Grab{*keycode, m_keyboard->modifiersFor(modifiers)});
+}
+
+int X11HotKeys::take(quint32 id, Grab grab) {
     unregisterHotKey(id);
-    const Grab grab{m_keyboard->keycodeFor(keyCode), m_keyboard->modifiersFor(modifiers)};
     if (grab.keycode == 0)
         return unknownKey;
     // X refuses a grab only when another client holds it: a second grab of

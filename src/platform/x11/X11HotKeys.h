@@ -22,6 +22,7 @@ public:
     static bool isAvailable();
 
     int registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) override;
+    int registerCommandLetter(quint32 id, int qtLetter, quint32 modifiers) override;
     void unregisterHotKey(quint32 id) override;
 
 private:
@@ -32,6 +33,7 @@ private:
         quint8 keycode = 0;
         quint16 modifiers = 0;
     };
+    int take(quint32 id, Grab grab);
     void ungrab(const Grab& grab);
 
     std::unique_ptr<Keyboard> m_keyboard;

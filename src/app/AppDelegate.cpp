@@ -57,7 +57,11 @@ void AppDelegate::welcomeOnceIdle() {
         m_clock.callLater(kWelcomeDelay, this, [this] { welcomeOnceIdle(); });
         return;
     }
-    callHook(m_hooks.showWelcomeOnFirstLaunch);
+    const bool welcomed = m_hooks.showWelcomeOnFirstLaunch && m_hooks.showWelcomeOnFirstLaunch();
+    // Without a tray a start from the applications menu would show nothing
+    // at all.
+    if (m_startedByUser && !welcomed && m_hooks.hasTray && !m_hooks.hasTray())
+        reopen();
 }
 
 void AppDelegate::installTrayIcon() {
@@ -80,7 +84,9 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::handleLaunchRequest(const CommandLine& request) {
-    if (request.command != CommandLine::Command::start)
+    if (request.command == CommandLine::Command::start)
+        m_startedByUser = true;
+    else
         handle(request);
 }
 
@@ -115,6 +121,7 @@ void AppDelegate::handle(const CommandLine& request, const CaptureReply& reply) 
     case CommandLine::Command::quit:
         callHook(m_hooks.quit);
         break;
+    case CommandLine::Command::background:
     case CommandLine::Command::help:
     case CommandLine::Command::version:
     case CommandLine::Command::editImage:

@@ -35,7 +35,10 @@ public:
     void reopen();
     // The request this process was started with, once start-up is over:
     // carried out as if a second copy had sent it, except plain `tavik`,
-    // which only starts the program.
+    // which only starts the program, and opens the settings window once
+    // start-up is over when there is no tray to find Tavik in and the
+    // welcome window does not greet a first start; `tavik --background`
+    // (login, a script) never shows a window.
     void handleLaunchRequest(const CommandLine& request);
     // A command-line request, from this process or another copy; `reply`
     // hears how a capture ended when its caller waits for that.
@@ -52,6 +55,7 @@ private:
     CaptureController& m_capture;
     Clock& m_clock;
     AppHooks m_hooks;
+    bool m_startedByUser = false;
     std::unique_ptr<TrayMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
 };

@@ -10,8 +10,9 @@ struct AppHooks {
     std::function<void()> showSettings;
     // "Getting Started…": the welcome window, whether or not it was shown.
     std::function<void()> showWelcome;
-    // The welcome window, only if it has never been shown.
-    std::function<void()> showWelcomeOnFirstLaunch;
+    // The welcome window, only if it has never been shown; true when it
+    // showed it.
+    std::function<bool()> showWelcomeOnFirstLaunch;
     // Starts the self-update checks on their own schedule.
     std::function<void()> startUpdater;
     // "Check for Updates…".
@@ -23,6 +24,8 @@ struct AppHooks {
     // Closes the offer to move if it is up, as "Not Now" for this run only:
     // a capture asked for meanwhile goes first. True when it was up.
     std::function<bool()> dismissMoveOffer;
+    // Whether a tray host shows Tavik's icon and menu now; none: it does.
+    std::function<bool()> hasTray;
 };
 
 // Calls `fn` when it is set.

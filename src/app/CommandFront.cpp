@@ -33,7 +33,7 @@ std::optional<QString> writeToStandardOutput(QByteArrayView bytes) {
     return std::nullopt;
 }
 
-// Starts this program without arguments, to sit in the tray. Its standard
+// Starts this program in the background, to sit in the tray. Its standard
 // streams are not the caller's: a pipe the caller writes into would otherwise
 // stay open for as long as the tray program runs. It is told that a script
 // waits for it, so that no question at start keeps the script waiting.
@@ -41,6 +41,7 @@ bool startTrayProgram() {
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     QProcess process;
     process.setProgram(self);
+    process.setArguments({QStringLiteral("--background")});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(kStartedForScriptVariable), QStringLiteral("1"));
     process.setProcessEnvironment(environment);

@@ -186,6 +186,11 @@ ParsedCommandLine parseCommandLine(const QStringList& args, const QString& worki
         return {only(CommandLine::Command::version), {}};
 
     const QString& first = args.first();
+    if (first == QLatin1String("--background")) {
+        if (args.size() > 1)
+            return refuse(QStringLiteral("--background takes nothing else"));
+        return {only(CommandLine::Command::background), {}};
+    }
     if (const auto capture = captureCommand(first))
         return parseCapture(*capture, args, workingFolder);
     if (first == QLatin1String("settings") || first == QLatin1String("quit")) {
@@ -211,8 +216,9 @@ QString usageText() {
     return QStringLiteral(
         "Usage: tavik [COMMAND]\n"
         "\n"
-        "Without a command, starts Tavik in the system tray; when it already runs,\n"
-        "the running copy opens its settings window.\n"
+        "Without a command, starts Tavik in the system tray (and opens its settings\n"
+        "window where the desktop shows no tray); when it already runs, the running\n"
+        "copy opens its settings window.\n"
         "\n"
         "Commands, carried out by the running copy (started first if needed):\n"
         "  area [--delay S] [--output FILE|-] [--clipboard]\n"
@@ -234,6 +240,8 @@ QString usageText() {
         "                          is cancelled or fails, with the reason.\n"
         "  --edit-image FILE [--scale S]\n"
         "                          open the editor over an image file (S pixels per point)\n"
+        "  --background            start in the tray without opening a window, as at\n"
+        "                          login; nothing when Tavik already runs\n"
         "  -h, --help              show this text\n"
         "  -v, --version           show the version and build number\n");
 }
@@ -282,6 +290,8 @@ QByteArray encodeRequest(const CommandLine& request) {
         return "settings\n";
     case CommandLine::Command::quit:
         return "quit\n";
+    case CommandLine::Command::background:
+        return "background\n";
     case CommandLine::Command::help:
     case CommandLine::Command::version:
     case CommandLine::Command::editImage:
@@ -302,6 +312,8 @@ std::optional<CommandLine> decodeRequest(const QByteArray& line) {
             return only(CommandLine::Command::settings);
         if (word == "quit")
             return only(CommandLine::Command::quit);
+        if (word == "background")
+            return only(CommandLine::Command::background);
         return std::nullopt;
     }
     if (words.size() > 4)

@@ -20,6 +20,9 @@ struct CommandLine {
     enum class Command {
         // Plain `tavik`: start, or bring the running copy forward.
         start,
+        // `tavik --background`: start without showing a window (at login,
+        // or for a script); nothing when a copy runs.
+        background,
         area,
         fullScreen,
         scrolling,

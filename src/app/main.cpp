@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
 
     hooks.showSettings = [&settingsWindow] { settingsWindow.show(); };
     hooks.showWelcome = [&welcome] { welcome.show(); };
-    hooks.showWelcomeOnFirstLaunch = [&welcome] { welcome.showOnFirstLaunch(); };
+    hooks.showWelcomeOnFirstLaunch = [&welcome] { return welcome.showOnFirstLaunch(); };
+    hooks.hasTray = [&systemTray] { return systemTray.isAvailable(); };
     hooks.startUpdater = [&updater] { updater.start(); };
     hooks.checkForUpdates = [&updater] { updater.checkNow(); };
     hooks.moveToApplicationsIfNeeded = [&mover] { return mover.moveToApplicationsIfNeeded(); };

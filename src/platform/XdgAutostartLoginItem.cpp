@@ -52,7 +52,7 @@ QString XdgAutostartLoginItem::entryText() const {
                           "Type=Application\n"
                           "Name=Tavik\n"
                           "Comment=Screenshots from the system tray\n"
-                          "Exec=%1\n"
+                          "Exec=%1 --background\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
         .arg(desktopExecArgument(m_executable));

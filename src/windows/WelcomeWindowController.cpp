@@ -33,14 +33,15 @@ QWidget* WelcomeWindowController::window() const { return m_window; }
 
 WelcomeView* WelcomeWindowController::view() const { return m_view; }
 
-void WelcomeWindowController::showOnFirstLaunch() {
+bool WelcomeWindowController::showOnFirstLaunch() {
     if (m_services.defaults.value(QLatin1String(kOnboardingShownKey), false).toBool())
-        return;
+        return false;
     // Recorded before it shows, so a window closed by the title bar (or a
     // crash while it is up) still counts as shown.
     m_services.defaults.setValue(QLatin1String(kOnboardingShownKey), true);
     m_services.defaults.sync();
     show();
+    return true;
 }
 
 void WelcomeWindowController::show() {

@@ -43,7 +43,8 @@ public:
     ~WelcomeWindowController() override;
 
     // Shows the window unless it was shown on an earlier start.
-    void showOnFirstLaunch();
+    // True when it showed the window.
+    bool showOnFirstLaunch();
     // Shows the window in the tray's corner (centred without one) and
     // brings it to the front.
     void show();

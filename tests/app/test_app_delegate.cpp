@@ -31,6 +31,8 @@ class TestAppDelegate final : public QObject {
     // services, in order; a hot-key registration is "hot key N".
     QStringList m_events;
     bool m_moveGoesOn = true;
+    bool m_firstStart = true;
+    bool m_hasTray = true;
 
     void note(const QString& event) {
         // The hot keys registered so far, so the order across both shows.
@@ -44,10 +46,14 @@ class TestAppDelegate final : public QObject {
     qsizetype m_registered = 0;
 
     AppHooks hooks() {
-        return AppHooks{
+        AppHooks hooks{
             [this] { note("settings"); },
             [this] { note("welcome"); },
-            [this] { note("welcome on first launch"); },
+            [this] {
+                if (m_firstStart)
+                    note("welcome on first launch");
+                return m_firstStart;
+            },
             [this] { note("updater"); },
             [this] { note("check for updates"); },
             [this] {
@@ -56,6 +62,8 @@ class TestAppDelegate final : public QObject {
             },
             [this] { ++m_quits; },
         };
+        hooks.hasTray = [this] { return m_hasTray; };
+        return hooks;
     }
 
 private Q_SLOTS:
@@ -65,6 +73,8 @@ private Q_SLOTS:
         m_events.clear();
         m_registered = 0;
         m_moveGoesOn = true;
+        m_firstStart = true;
+        m_hasTray = true;
         m_delegate = std::make_unique<AppDelegate>(m_app->shortcuts, m_app->controller,
                                                    m_app->clock, hooks());
     }
@@ -159,6 +169,42 @@ private Q_SLOTS:
         m_app->clock.advance(10s);
         QCOMPARE(m_events.last(), QStringLiteral("move to applications"));
         QVERIFY(!m_events.contains("welcome on first launch"));
+    }
+
+    // Without a tray, a start from the applications menu would show nothing
+    // at all: once start-up is over it opens the settings window, unless the
+    // welcome window greets a first start. The start at login shows nothing.
+    void aStartWithoutATrayOpensTheSettings_data() {
+        QTest::addColumn<CommandLine::Command>("command");
+        QTest::addColumn<bool>("hasTray");
+        QTest::addColumn<bool>("firstStart");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("menu, no tray")
+            << CommandLine::Command::start << false << false << QStringList{"settings"};
+        QTest::newRow("menu, no tray, first start") << CommandLine::Command::start << false
+                                                    << true
+                                                    << QStringList{"welcome on first launch"};
+        QTest::newRow("menu, tray") << CommandLine::Command::start << true << false
+                                    << QStringList{};
+        QTest::newRow("login, no tray")
+            << CommandLine::Command::background << false << false << QStringList{};
+    }
+    void aStartWithoutATrayOpensTheSettings() {
+        QFETCH(CommandLine::Command, command);
+        QFETCH(bool, hasTray);
+        QFETCH(bool, firstStart);
+        QFETCH(QStringList, shown);
+        m_hasTray = hasTray;
+        m_firstStart = firstStart;
+        m_delegate->didFinishLaunching();
+        CommandLine request;
+        request.command = command;
+        m_delegate->handleLaunchRequest(request);
+        AppFixture::settle();
+        note({});
+        m_events.clear();
+        m_app->clock.advance(10s);
+        QCOMPARE(m_events, shown);
     }
 
     void aSecondPlainStartShowsTheSettings_data() {

@@ -39,6 +39,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<CommandLine>("expected");
         QTest::newRow("nothing: start") << QStringList{} << make(C::start);
+        QTest::newRow("--background") << QStringList{"--background"} << make(C::background);
         QTest::newRow("area") << QStringList{"area"} << make(C::area);
         QTest::newRow("fullscreen") << QStringList{"fullscreen"} << make(C::fullScreen);
         QTest::newRow("scrolling") << QStringList{"scrolling"} << make(C::scrolling);
@@ -90,6 +91,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown command") << QStringList{"snap"} << "unknown command 'snap'";
         QTest::newRow("unknown option") << QStringList{"--fast"} << "unknown option '--fast'";
+        QTest::newRow("--background with a command")
+            << QStringList{"--background", "area"} << "--background takes nothing else";
         QTest::newRow("delay without value")
             << QStringList{"area", "--delay"} << "--delay needs a value";
         QTest::newRow("delay not a number") << QStringList{"area", "--delay", "soon"}
@@ -183,6 +186,7 @@ private Q_SLOTS:
         QTest::newRow("scrolling 3") << make(C::scrolling, 3) << QByteArray("scrolling 3\n");
         QTest::newRow("settings") << make(C::settings) << QByteArray("settings\n");
         QTest::newRow("quit") << make(C::quit) << QByteArray("quit\n");
+        QTest::newRow("background") << make(C::background) << QByteArray("background\n");
         QTest::newRow("to standard output")
             << scripted(C::fullScreen, "-", false) << QByteArray("fullscreen 0 stdout\n");
         QTest::newRow("file and clipboard") << scripted(C::area, "/tmp/a b.png", true, 2)

@@ -43,7 +43,10 @@ private Q_SLOTS:
         AppHooks hooks;
         hooks.showSettings = [this] { m_asked << "settings"; };
         hooks.showWelcome = [this] { m_asked << "welcome"; };
-        hooks.showWelcomeOnFirstLaunch = [this] { m_asked << "welcome on first launch"; };
+        hooks.showWelcomeOnFirstLaunch = [this] {
+            m_asked << "welcome on first launch";
+            return true;
+        };
         hooks.checkForUpdates = [this] { m_asked << "check for updates"; };
         hooks.startUpdater = [this] { m_asked << "start updater"; };
         hooks.quit = [this] { ++m_quits; };

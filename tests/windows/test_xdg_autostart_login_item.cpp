@@ -26,7 +26,8 @@ private Q_SLOTS:
         const QByteArray text = entry.readAll();
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("\nType=Application\n"));
-        QVERIFY(text.contains("\nExec=\"/opt/Tavik/tavik-desktop\"\n"));
+        // At login Tavik starts in the background, even without a tray.
+        QVERIFY(text.contains("\nExec=\"/opt/Tavik/tavik-desktop\" --background\n"));
 
         QCOMPARE(item.disable(), std::nullopt);
         QVERIFY(!item.isEnabled());

@@ -46,11 +46,17 @@ QString CaptureController::noDisplayText() {
     return QStringLiteral("Could not find the display to capture.");
 }
 
-void CaptureController::captureArea(double delaySeconds) { request(false, false, delaySeconds); }
+void CaptureController::captureArea(double delaySeconds) {
+    request(CaptureKind::area, delaySeconds);
+}
 
-void CaptureController::captureFullScreen(double delaySeconds) { request(true, false, delaySeconds); }
+void CaptureController::captureFullScreen(double delaySeconds) {
+    request(CaptureKind::fullScreen, delaySeconds);
+}
 
-void CaptureController::captureScrolling(double delaySeconds) { request(false, true, delaySeconds); }
+void CaptureController::captureScrolling(double delaySeconds) {
+    request(CaptureKind::scrolling, delaySeconds);
+}
 
 void CaptureController::capture(HotKeyAction action, double delaySeconds) {
     switch (action) {
@@ -71,12 +77,12 @@ void CaptureController::captureForCaller(CallerCapture order) {
         order.failed(QStringLiteral("another capture is in progress"));
         return;
     }
-    const bool fullScreen = order.fullScreen;
+    const CaptureKind kind = order.fullScreen ? CaptureKind::fullScreen : CaptureKind::area;
     const double delaySeconds = order.delaySeconds;
-    request(fullScreen, false, delaySeconds, std::make_shared<CallerCapture>(std::move(order)));
+    request(kind, delaySeconds, std::make_shared<CallerCapture>(std::move(order)));
 }
 
-void CaptureController::request(bool fullScreen, bool scrolling, double delaySeconds,
+void CaptureController::request(CaptureKind kind, double delaySeconds,
                                 std::shared_ptr<CallerCapture> caller) {
     if (isBusy())
         return;
@@ -85,8 +91,8 @@ void CaptureController::request(bool fullScreen, bool scrolling, double delaySec
         delaySeconds = std::max(delaySeconds, kMenuCaptureDelay);
     // The capture runs as a task of its own, never inside the caller (a menu
     // action or a hot key dispatch).
-    QTimer::singleShot(0, this, [this, delaySeconds, fullScreen, scrolling, caller] {
-        runCapture(delaySeconds, fullScreen, scrolling, caller);
+    QTimer::singleShot(0, this, [this, delaySeconds, kind, caller] {
+        runCapture(delaySeconds, kind, caller);
     });
 }
 
@@ -103,7 +109,7 @@ QScreen* CaptureController::screenUnderPointer() const {
     return chosen ? screens[*chosen] : nullptr;
 }
 
-QCoro::Task<> CaptureController::runCapture(double delaySeconds, bool fullScreen, bool scrolling,
+QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kind,
                                             std::shared_ptr<CallerCapture> caller) {
     QPointer<CaptureController> self(this);
     if (delaySeconds > 0) {
@@ -121,11 +127,11 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, bool fullScreen
         co_return;
     if (result.ok() && !screen)
         result = ScreenCaptureResult::failure(noDisplay()); // unplugged while it was taken
-    if (result.ok() && caller && fullScreen) {
+    if (result.ok() && caller && kind == CaptureKind::fullScreen) {
         deliverToCaller(*caller, encodePng(result.image), false, m_outputs);
     } else if (result.ok()) {
         // Moved, not copied: the editor tags the only copy with its scale.
-        presentOverlay(std::move(result.image), screen, fullScreen, scrolling, caller);
+        presentOverlay(std::move(result.image), screen, kind, caller);
     } else if (caller) {
         // The caller is at a terminal: the reason goes there, not to a dialog.
         caller->failed(result.error->text);
@@ -166,8 +172,8 @@ QCoro::Task<> CaptureController::handleFailure(const ScreenCaptureError& error) 
         co_await m_reactions.alert(QStringLiteral("Tavik couldn't take a screenshot"), error.text);
 }
 
-void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullScreen,
-                                       bool scrolling, std::shared_ptr<CallerCapture> caller) {
+void CaptureController::presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
+                                       std::shared_ptr<CallerCapture> caller) {
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_overlayGeneration;
     // The screen may be unplugged while the overlay is up.
@@ -189,7 +195,7 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, bool fullS
                 self->m_overlay.reset();
         });
     };
-    auto* window = new OverlayWindow(screen, std::move(image), fullScreen, scrolling, onScroll, onClose,
+    auto* window = new OverlayWindow(screen, std::move(image), kind, onScroll, onClose,
                                      m_overlayGeometry);
     window->editor()->setOutputs(m_outputs);
     if (caller) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/CallerCapture.h"
+#include "capture/CaptureKind.h"
 #include "capture/ScrollingCapture.h"
 #include "platform/ScreenCapture.h"
 #include "shortcuts/HotKeyAction.h"
@@ -94,13 +95,13 @@ private:
     };
 
     bool isBusy() const { return m_overlay || m_scrollSession || m_isCapturing; }
-    void request(bool fullScreen, bool scrolling, double delaySeconds,
+    void request(CaptureKind kind, double delaySeconds,
                  std::shared_ptr<CallerCapture> caller = {});
-    QCoro::Task<> runCapture(double delaySeconds, bool fullScreen, bool scrolling,
+    QCoro::Task<> runCapture(double delaySeconds, CaptureKind kind,
                              std::shared_ptr<CallerCapture> caller);
     QCoro::Task<ScreenCaptureResult> captureScreenImage(QScreen& screen);
     QCoro::Task<> handleFailure(const ScreenCaptureError& error);
-    void presentOverlay(QImage image, QScreen* screen, bool fullScreen, bool scrolling,
+    void presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
                         std::shared_ptr<CallerCapture> caller);
     void startScrollCapture(QScreen* screen, QRect rect);
 

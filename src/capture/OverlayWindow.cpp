@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 
-OverlayWindow::OverlayWindow(QScreen* screen, QImage image, bool fullScreen, bool scrolling,
+OverlayWindow::OverlayWindow(QScreen* screen, QImage image, CaptureKind kind,
                              std::function<void(QRect)> onScrollCapture,
                              std::function<void()> onClose, DevicePixelGeometry* exactGeometry,
                              QWidget* parent)
@@ -39,7 +39,7 @@ OverlayWindow::OverlayWindow(QScreen* screen, QImage image, bool fullScreen, boo
         if (self)
             self->dismiss();
     };
-    m_editor->startsScrollOnSelect = scrolling;
+    m_editor->startsScrollOnSelect = kind == CaptureKind::scrolling;
     m_editor->onScrollCapture = [self, onScrollCapture = std::move(onScrollCapture)](QRect rect) {
         if (self)
             self->dismiss();
@@ -51,7 +51,7 @@ OverlayWindow::OverlayWindow(QScreen* screen, QImage image, bool fullScreen, boo
     setGeometry(frame);
     m_editor->setGeometry(rect());
 
-    if (fullScreen) {
+    if (kind == CaptureKind::fullScreen) {
         m_editor->setSelection(m_editor->bounds());
         m_editor->showToolbar();
         m_editor->update();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "capture/CaptureKind.h"
+
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -23,7 +25,7 @@ public:
     // `onClose` is called after every dismissal. With `exactGeometry` the
     // shown window covers the screen's pixels exactly, however Qt rounds
     // them to points.
-    OverlayWindow(QScreen* screen, QImage image, bool fullScreen, bool scrolling,
+    OverlayWindow(QScreen* screen, QImage image, CaptureKind kind,
                   std::function<void(QRect)> onScrollCapture, std::function<void()> onClose,
                   DevicePixelGeometry* exactGeometry = nullptr, QWidget* parent = nullptr);
     ~OverlayWindow() override;

@@ -74,9 +74,10 @@ bool FolderObjects::put(const std::string& id, const std::string& bytes) {
     return stored;
 }
 
-void FolderObjects::remove(const std::string& id) {
+bool FolderObjects::remove(const std::string& id) {
     std::error_code error;
     std::filesystem::remove(path(id), error);
+    return !error;
 }
 
 ImageObjects::Opened FolderObjects::open(const std::string& id) {

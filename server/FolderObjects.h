@@ -13,7 +13,7 @@ public:
     explicit FolderObjects(std::filesystem::path dataDir);
 
     bool put(const std::string& id, const std::string& bytes) override;
-    void remove(const std::string& id) override;
+    bool remove(const std::string& id) override;
     Opened open(const std::string& id) override;
 
 private:

@@ -15,7 +15,8 @@ public:
     // True once all of `bytes` are durably stored under `id`; a false or a
     // throw leaves nothing that could be served as the image.
     virtual bool put(const std::string& id, const std::string& bytes) = 0;
-    virtual void remove(const std::string& id) = 0;
+    // True when no bytes are left under `id` (none were there, or they went).
+    virtual bool remove(const std::string& id) = 0;
 
     struct Opened {
         enum class Outcome { found, missing, unavailable };

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A store that cannot be reached just now (down, slow, every connection busy):
 // the request is answered 503 and may be tried again; the service stays up.
@@ -42,6 +44,19 @@ public:
     virtual bool releaseImage(const std::string& id) = 0;
     // True for a committed image.
     virtual bool hasImage(const std::string& id) = 0;
+
+    // Up to `count` reserved images older than `age` by the rows' own clock:
+    // uploads whose instance died between taking the place and committing.
+    // Each is claimed: no other sweep takes it for the next five minutes (then
+    // one that was cut off is taken up again), and it can no longer be
+    // committed, so its bytes may go before releaseImage() gives its place
+    // back. Reservations that cannot outlive their process
+    // are never stranded: none.
+    virtual std::vector<std::string> claimStranded(std::chrono::seconds age, int count) {
+        (void)age;
+        (void)count;
+        return {};
+    }
 
     // True when the per-address hourly limits must be counted here, as
     // several instances share them; one instance counts them in memory.

@@ -38,6 +38,9 @@ const char* const schemaSteps[] = {
     " hour timestamptz NOT NULL,"
     " acts integer NOT NULL,"
     " PRIMARY KEY (kind, bucket, hour));",
+    // 2: when a sweep claimed a reserved image whose upload died with its
+    // instance; a claimed image is never committed.
+    "ALTER TABLE images ADD COLUMN swept timestamptz;",
 };
 
 // Held while the schema is read and upgraded, so that instances starting
@@ -72,6 +75,17 @@ constexpr const char* releaseSql =
     " service AS (UPDATE service_days s SET bytes = s.bytes - gone.bytes FROM gone"
     "  WHERE s.day = gone.day RETURNING 1)"
     " SELECT NOT EXISTS (SELECT 1 FROM images WHERE id = $1 AND committed)";
+
+// The oldest reservations past `age` that no sweep claimed in the last five
+// minutes (one that did was cut off itself); rows that another sweep or a
+// commit holds just now are passed over.
+constexpr const char* claimSql =
+    "UPDATE images SET swept = now() WHERE id IN ("
+    "  SELECT id FROM images WHERE NOT committed"
+    "  AND created < now() - make_interval(secs => $1::double precision)"
+    "  AND (swept IS NULL OR swept < now() - interval '5 minutes')"
+    "  ORDER BY created LIMIT $2::integer FOR UPDATE SKIP LOCKED)"
+    " AND NOT committed RETURNING id";
 
 constexpr const char* addressSql =
     "INSERT INTO address_hours AS a (kind, bucket, hour, acts)"
@@ -178,14 +192,24 @@ Metadata::Reserved PostgresMetadata::reserveImage(const std::string& id, const s
 
 void PostgresMetadata::commitImage(const std::string& id) {
     if (m_pool.acquire()
-            ->exec("UPDATE images SET committed = true WHERE id = $1 RETURNING 1", {id},
-                   "commit_image")
+            ->exec("UPDATE images SET committed = true WHERE id = $1 AND swept IS NULL"
+                   " RETURNING 1",
+                   {id}, "commit_image")
             .rows() == 0)
         throw std::runtime_error("no image " + id + " is reserved");
 }
 
 bool PostgresMetadata::releaseImage(const std::string& id) {
     return m_pool.acquire()->exec(releaseSql, {id}, "release_image").boolean(0, 0);
+}
+
+std::vector<std::string> PostgresMetadata::claimStranded(std::chrono::seconds age, int count) {
+    const pg::Result claimed = m_pool.acquire()->exec(
+        claimSql, {std::to_string(age.count()), std::to_string(count)}, "claim_stranded");
+    std::vector<std::string> ids;
+    for (int row = 0; row < claimed.rows(); ++row)
+        ids.push_back(claimed.text(row, 0));
+    return ids;
 }
 
 bool PostgresMetadata::hasImage(const std::string& id) {

@@ -26,6 +26,7 @@ public:
     void commitImage(const std::string& id) override;
     bool releaseImage(const std::string& id) override;
     bool hasImage(const std::string& id) override;
+    std::vector<std::string> claimStranded(std::chrono::seconds age, int count) override;
     bool countsAddresses() const override { return true; }
     bool allowAddress(const std::string& kind, const std::string& bucket, long long limit) override;
     void checkReachable() override;

@@ -185,12 +185,15 @@ bool S3Objects::put(const std::string& id, const std::string& bytes) {
     return false;
 }
 
-void S3Objects::remove(const std::string& id) {
+bool S3Objects::remove(const std::string& id) {
     auto handle = take();
     curl_easy_setopt(handle->get(), CURLOPT_CUSTOMREQUEST, "DELETE");
     curl_easy_setopt(handle->get(), CURLOPT_WRITEFUNCTION, discard);
-    perform(handle->get(), url(id), m_credentials, m_signing, emptyPayloadHash);
+    const Reply reply = perform(handle->get(), url(id), m_credentials, m_signing, emptyPayloadHash);
     giveBack(std::move(handle));
+    // S3 answers 204 whether or not the object was there.
+    return reply.code == CURLE_OK && (reply.status == 204 || reply.status == 200 ||
+                                      reply.status == 404);
 }
 
 ImageObjects::Opened S3Objects::open(const std::string& id) {

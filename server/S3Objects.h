@@ -29,7 +29,7 @@ public:
     ~S3Objects() override;
 
     bool put(const std::string& id, const std::string& bytes) override;
-    void remove(const std::string& id) override;
+    bool remove(const std::string& id) override;
     Opened open(const std::string& id) override;
     void checkReachable() override;
 

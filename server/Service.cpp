@@ -4,6 +4,7 @@
 #include "FolderObjects.h"
 #include "PostgresMetadata.h"
 #include "S3Objects.h"
+#include "StoppingObjects.h"
 
 #include <gnutls/gnutls.h>
 #include <microhttpd.h>
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,12 @@ constexpr std::size_t connectionMemory = 32 * 1024;
 // Threads that each serve their share of the connections; storing an image
 // syncs it to disk, which holds one of them for a moment.
 constexpr unsigned serviceThreads = 4;
+// Uploads cut off between taking their place and committing their image (an
+// instance killed) are looked for this often, and given up this long after
+// they began: far longer than storing an image's bytes may take (S3Objects
+// gives a transfer 60 s).
+constexpr auto sweepEvery = std::chrono::minutes(1);
+constexpr auto strandedAge = std::chrono::minutes(10);
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -83,6 +91,8 @@ struct Exchange {
     HttpRequest request;
     RequestBody body;
     bool answered = false;
+    // A refusal kept until the body has been read and dropped: see refuse().
+    std::optional<HttpResponse> refusal;
 };
 
 MHD_Result collectHeader(void* headers, MHD_ValueKind, const char* name, const char* value) {
@@ -124,8 +134,24 @@ MHD_Result queue(MHD_Connection* connection, Exchange& exchange, HttpResponse an
     return queued;
 }
 
-MHD_Result handleRequest(RequestHandler& handler, MHD_Connection* connection, const char* url,
-                         const char* method, const char* data, std::size_t* size, void** state) {
+// A refusal given before the body was read is sent at once, and the
+// connection closed; but a reverse proxy still sending the body then meets a
+// reset and tells its client 502 instead of the refusal. A trusted proxy has
+// bounded the body already (nginx's client_max_body_size) and holds it whole,
+// so its bodies are read to their end and dropped, then refused.
+MHD_Result refuse(MHD_Connection* connection, Exchange& exchange, HttpResponse answer,
+                  const std::string& trustedProxy) {
+    if (!answer.closeConnection || trustedProxy.empty() ||
+        exchange.request.peerAddress != trustedProxy)
+        return queue(connection, exchange, std::move(answer));
+    exchange.body.release();
+    exchange.refusal = std::move(answer);
+    return MHD_YES;
+}
+
+MHD_Result handleRequest(RequestHandler& handler, const std::string& trustedProxy,
+                         MHD_Connection* connection, const char* url, const char* method,
+                         const char* data, std::size_t* size, void** state) {
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
         exchange = new Exchange;
@@ -136,20 +162,22 @@ MHD_Result handleRequest(RequestHandler& handler, MHD_Connection* connection, co
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader,
                                   &exchange->request.headers);
         if (auto answer = handler.begin(exchange->request, exchange->body))
-            return queue(connection, *exchange, std::move(*answer));
+            return refuse(connection, *exchange, std::move(*answer), trustedProxy);
         return MHD_YES;
     }
     if (*size > 0) {
         const std::string_view piece(data, *size);
         *size = 0;
-        if (exchange->answered)
+        if (exchange->answered || exchange->refusal)
             return MHD_YES;
         if (auto answer = handler.receive(exchange->request, exchange->body, piece))
-            return queue(connection, *exchange, std::move(*answer));
+            return refuse(connection, *exchange, std::move(*answer), trustedProxy);
         return MHD_YES;
     }
     if (exchange->answered)
         return MHD_YES;
+    if (exchange->refusal)
+        return queue(connection, *exchange, std::move(*exchange->refusal));
     return queue(connection, *exchange, handler.finish(exchange->request, exchange->body));
 }
 
@@ -159,8 +187,9 @@ MHD_Result handleRequest(RequestHandler& handler, MHD_Connection* connection, co
 MHD_Result onRequest(void* service, MHD_Connection* connection, const char* url, const char* method,
                      const char*, const char* data, std::size_t* size, void** state) noexcept {
     try {
-        return handleRequest(static_cast<UploadService*>(service)->handler(), connection, url,
-                             method, data, size, state);
+        auto* self = static_cast<UploadService*>(service);
+        return handleRequest(self->handler(), self->trustedProxy(), connection, url, method, data,
+                             size, state);
     } catch (const std::exception& error) {
         // The message names no key: the store's texts are SQLite's and its own.
         std::fprintf(stderr, "tavik-upload-server: %s %s failed: %s\n", method, url, error.what());
@@ -213,8 +242,11 @@ Store openStore(const ServerOptions& options) {
         return Store(options.dataDir);
     // One connection per thread that serves requests, each held only for a
     // statement or two and never while a client sends or reads.
+    std::unique_ptr<ImageObjects> objects = openObjects(options);
+    if (std::getenv("TAVIK_UPLOAD_TEST_STOP_AFTER_PUT"))
+        objects = std::make_unique<StoppingObjects>(std::move(objects));
     return Store(std::make_unique<PostgresMetadata>(options.database, serviceThreads),
-                 openObjects(options));
+                 std::move(objects));
 }
 
 UploadService::UploadService(ServerOptions options)
@@ -293,13 +325,30 @@ bool UploadService::run() {
     m_listenSocket = -1; // the daemon's now
     std::unique_lock lock(m_mutex);
     m_running = true;
-    m_stopped.wait(lock, [this] { return m_stopRequested; });
+    // This thread has nothing else to do while the daemon's serve.
+    while (!m_stopped.wait_for(lock, sweepEvery, [this] { return m_stopRequested; })) {
+        lock.unlock();
+        sweep();
+        lock.lock();
+    }
     lock.unlock();
     MHD_stop_daemon(daemon);
     lock.lock();
     m_running = false;
     m_stopRequested = false;
     return true;
+}
+
+void UploadService::sweep() {
+    try {
+        if (const int swept = m_store.sweepStranded(strandedAge))
+            std::fprintf(stderr,
+                         "tavik-upload-server: %d uploads cut off before their commit given back\n",
+                         swept);
+    } catch (const std::exception& error) {
+        // The next round tries again.
+        std::fprintf(stderr, "tavik-upload-server: sweep failed: %s\n", error.what());
+    }
 }
 
 bool UploadService::isRunning() const {

@@ -42,8 +42,11 @@ public:
 
     // For the HTTP library's callbacks.
     RequestHandler& handler() { return m_handler; }
+    const std::string& trustedProxy() const { return m_options.trustedProxy; }
 
 private:
+    void sweep();
+
     ServerOptions m_options;
     Store m_store;
     AddressLimiter m_registrations;

@@ -123,6 +123,20 @@ Store::AddResult Store::addImage(const std::string& key, const std::string& png,
     return {Added::failed, {}};
 }
 
+int Store::sweepStranded(std::chrono::seconds age) {
+    // A batch at a time, so that one sweep never holds a connection for long;
+    // what is left waits for the next.
+    constexpr int batch = 100;
+    int swept = 0;
+    for (const std::string& id : m_metadata->claimStranded(age, batch)) {
+        // The bytes first: a row is never left pointing at nothing, and a
+        // sweep cut off here leaves its claim for the next one.
+        if (m_objects->remove(id) && m_metadata->releaseImage(id))
+            ++swept;
+    }
+    return swept;
+}
+
 ImageObjects::Opened Store::openImage(const std::string& id) {
     // Only ids this store made are ever turned into a name.
     if (!isImageId(id) || !m_metadata->hasImage(id))

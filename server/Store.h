@@ -4,6 +4,7 @@
 #include "ImageObjects.h"
 #include "Metadata.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -47,6 +48,14 @@ public:
     // out always serves the whole image; a failed store gives the place back.
     AddResult addImage(const std::string& key, const std::string& png, long long dailyLimit,
                        long long dailyBytes = 0);
+
+    // Gives back the places of uploads whose instance died between taking
+    // the place and committing the image, at least `age` ago, and removes
+    // whatever bytes they left; several instances may sweep at once, each
+    // image is swept by one. `age` must be longer than any upload takes to
+    // store its bytes: one still storing then fails, unanswered, rather than
+    // leave a row without an object. The number of places given back.
+    int sweepStranded(std::chrono::seconds age);
 
     // An image of ours, opened; `missing` for an id that is not one of ours.
     ImageObjects::Opened openImage(const std::string& id);

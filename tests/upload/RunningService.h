@@ -50,6 +50,9 @@ public:
         client->set_ca_cert_path(m_certFile);
         client->enable_server_certificate_verification(true);
         client->set_url_encode(false);
+        // An instance waits out a store that stopped answering (a few seconds)
+        // before its 503; httplib's own 5 s would cut that answer off.
+        client->set_read_timeout(30, 0);
         return client;
     }
 

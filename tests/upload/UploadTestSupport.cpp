@@ -32,9 +32,13 @@ QByteArray makePng(QSize size, int seed) {
     return bytes;
 }
 
-ServerProcess::ServerProcess(const TestCertificate& certificate, QStringList extraArgs) {
+ServerProcess::ServerProcess(const TestCertificate& certificate, QStringList extraArgs)
+    : ServerProcess(QStringLiteral(TAVIK_UPLOAD_SERVER), certificate, std::move(extraArgs)) {}
+
+ServerProcess::ServerProcess(const QString& program, const TestCertificate& certificate,
+                             QStringList extraArgs) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(TAVIK_UPLOAD_SERVER),
+    m_process.start(program,
                     QStringList{"--listen", "127.0.0.1:0", "--cert", certificate.certFile(),
                                 "--key", certificate.keyFile(), "--data", m_data.path()} +
                         extraArgs);

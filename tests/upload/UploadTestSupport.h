@@ -37,10 +37,14 @@ private:
 // A PNG of the given size whose bytes differ with `seed`.
 QByteArray makePng(QSize size, int seed = 0);
 
-// tavik-upload-server as its own process, on a free loopback port.
+// tavik-upload-server as its own process, on a free loopback port; or another
+// program that takes its first arguments and says where it listens the same
+// way (tests/upload/nginx-front).
 class ServerProcess final {
 public:
     ServerProcess(const TestCertificate& certificate, QStringList extraArgs = {});
+    ServerProcess(const QString& program, const TestCertificate& certificate,
+                  QStringList extraArgs);
     ~ServerProcess();
     bool isRunning() const { return !m_baseUrl.isEmpty(); }
     QString baseUrl() const { return m_baseUrl; }
@@ -49,6 +53,7 @@ public:
     int block(const QString& key) const;
     // Ends it at once with SIGKILL, as a crash or the OOM killer would.
     void killAtOnce();
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QTemporaryDir m_data;

@@ -14,17 +14,23 @@
 #include "Store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -134,10 +140,67 @@ void objectBackends() {
     if (objects == "s3" && !s3Location())                                                          \
         QSKIP(noObjectStore);
 
+const char* const noNginx = "no nginx here: scripts/setup --tests installs it";
+
+bool hasNginx() {
+    return !QStandardPaths::findExecutable(QStringLiteral("nginx"), {"/usr/sbin", "/usr/bin"})
+                .isEmpty();
+}
+
+// The path of a link, whatever address the instances were told to give.
+std::string pathOfLink(const std::string& url) {
+    const auto at = url.find("/i/");
+    return at == std::string::npos ? std::string() : url.substr(at);
+}
+
 void metadataBackends() {
     QTest::addColumn<QString>("backend");
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
     QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+// The bytes of every image, stored through another back-end, then held at
+// the gate before the upload may commit: an instance that takes its time.
+class GatedObjects final : public ImageObjects {
+public:
+    explicit GatedObjects(std::unique_ptr<ImageObjects> objects) : m_objects(std::move(objects)) {}
+    bool put(const std::string& id, const std::string& bytes) override {
+        const bool stored = m_objects->put(id, bytes);
+        std::unique_lock lock(m_mutex);
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        return stored;
+    }
+    bool remove(const std::string& id) override { return m_objects->remove(id); }
+    Opened open(const std::string& id) override { return m_objects->open(id); }
+
+    void waitUntilReached() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_reached; });
+    }
+    void openGate() {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::unique_ptr<ImageObjects> m_objects;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
+// The state letter of a process in /proc ('T' once it stopped itself).
+char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && end + 2 < text.size() ? text[end + 2] : 0;
 }
 
 // Runs `body` on `count` threads at once and waits for them all.
@@ -600,6 +663,211 @@ private slots:
         }
     }
 
+    // Instances behind nginx, set up from the example an operator copies:
+    // 8 clients at once through nginx store exactly the daily limit, and
+    // every image is served whole by every instance.
+    void clusterBehindNginx_data() {
+        QTest::addColumn<int>("instances");
+        QTest::newRow("2 instances") << 2;
+        QTest::newRow("3 instances") << 3;
+    }
+    void clusterBehindNginx() {
+        QFETCH(int, instances);
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        if (!s3Location())
+            QSKIP(noObjectStore);
+        if (!hasNginx())
+            QSKIP(noNginx);
+        QTemporaryDir unused;
+        ServerOptions options;
+        options.database = place.database();
+        serviceObjects(options, QStringLiteral("s3"));
+        options.dailyLimit = 20;
+        options.addressUploads = 0;
+        options.trustedProxy = "127.0.0.1";
+        options.publicUrl = "https://img.example.test";
+        std::vector<std::unique_ptr<RunningService>> cluster;
+        QStringList upstreams;
+        for (int i = 0; i < instances; ++i) {
+            cluster.push_back(std::make_unique<RunningService>(m_certificate, unused.path(), options));
+            QVERIFY(cluster.back()->isRunning());
+            upstreams << "--upstream" << QStringLiteral("127.0.0.1:%1").arg(cluster.back()->port());
+        }
+        const ServerProcess nginx(QStringLiteral(TAVIK_NGINX_FRONT), m_certificate, upstreams);
+        QVERIFY(nginx.isRunning());
+        const auto front = [&] {
+            auto https =
+                std::make_unique<httplib::SSLClient>("127.0.0.1", QUrl(nginx.baseUrl()).port());
+            https->set_ca_cert_path(m_certificate.certFile().toStdString());
+            https->enable_server_certificate_verification(true);
+            return https;
+        };
+        const auto registered = front()->Post("/api/register", std::string(), "");
+        QVERIFY(registered);
+        QCOMPARE(registered->status, 200);
+        const std::string key = jsonMember(registered->body, "key");
+
+        std::mutex mutex;
+        std::vector<std::pair<std::string, std::string>> stored; // path, bytes
+        std::vector<int> others;
+        race(8, [&](int client) {
+            const auto https = front();
+            for (int i = 0; i < 4; ++i) {
+                const std::string png = makePng({40, 30}, client * 10 + i).toStdString();
+                const auto result = https->Post("/api/upload",
+                                                {{"Authorization", "Bearer " + key},
+                                                 {"X-Tavik-Width", "40"},
+                                                 {"X-Tavik-Height", "30"}},
+                                                png, "image/png");
+                const std::lock_guard lock(mutex);
+                if (result && result->status == 200)
+                    stored.emplace_back(pathOfLink(jsonMember(result->body, "url")), png);
+                else
+                    others.push_back(result ? result->status : -1);
+            }
+        });
+        qInfo("%d instances behind nginx: %d stored at a limit of 20, %d refused", instances,
+              int(stored.size()), int(others.size()));
+        QCOMPARE(int(stored.size()), 20);
+        QCOMPARE(others, std::vector<int>(12, 429));
+        for (const auto& [path, png] : stored) {
+            for (const auto& instance : cluster) {
+                const auto fetched = instance->client()->Get(path);
+                QVERIFY(fetched);
+                QCOMPARE(fetched->status, 200);
+                QVERIFY(fetched->body == png);
+            }
+            const auto throughNginx = front()->Get(path);
+            QVERIFY(throughNginx && throughNginx->body == png);
+        }
+
+        // Refused before its body was read, a large upload still hears why,
+        // not a 502 from nginx, which was sending the body when the instance
+        // answered.
+        const std::string large = makePng({1500, 1000}, 7).toStdString() + std::string(4 << 20, 'x');
+        const auto unknown = front()->Post("/api/upload",
+                                           {{"Authorization", "Bearer tvkNoSuchKey"},
+                                            {"X-Tavik-Width", "1500"},
+                                            {"X-Tavik-Height", "1000"}},
+                                           large, "image/png");
+        QVERIFY(unknown);
+        QCOMPARE(unknown->status, 401);
+    }
+
+    // An instance killed after an upload's bytes were stored and before its
+    // image was committed: the place it took counts until a sweep gives it
+    // back, once however many instances sweep together, and the bytes go.
+    void strandedUploadIsSweptOnce() {
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        if (!s3Location())
+            QSKIP(noObjectStore);
+        ServerOptions options;
+        options.database = place.database();
+        serviceObjects(options, QStringLiteral("s3"));
+        options.dailyLimit = 2;
+        options.addressUploads = 0;
+        qputenv("TAVIK_UPLOAD_TEST_STOP_AFTER_PUT", "1");
+        ServerProcess doomed(m_certificate,
+                             {"--database", QString::fromStdString(options.database), "--objects",
+                              QString::fromStdString(options.objects), "--s3-endpoint",
+                              QString::fromStdString(options.s3Endpoint), "--daily-limit", "2",
+                              "--address-uploads", "0"});
+        qunsetenv("TAVIK_UPLOAD_TEST_STOP_AFTER_PUT");
+        QVERIFY(doomed.isRunning());
+        QTemporaryDir unused;
+        const RunningService survivor(m_certificate, unused.path(), options);
+        QVERIFY(survivor.isRunning());
+        const std::string key = survivor.registerDevice();
+
+        std::thread cutOff([&] {
+            httplib::SSLClient https("127.0.0.1", QUrl(doomed.baseUrl()).port());
+            https.enable_server_certificate_verification(false);
+            https.Post("/api/upload",
+                       {{"Authorization", "Bearer " + key},
+                        {"X-Tavik-Width", "40"},
+                        {"X-Tavik-Height", "30"}},
+                       makePng({40, 30}).toStdString(), "image/png");
+        });
+        for (int i = 0; i < 1000 && processState(doomed.pid()) != 'T'; ++i)
+            QTest::qWait(10);
+        const char state = processState(doomed.pid());
+        doomed.killAtOnce();
+        cutOff.join();
+        QCOMPARE(state, 'T');
+
+        const pg::Result stranded =
+            pg::Connection(options.database).exec("SELECT id FROM images WHERE NOT committed");
+        QCOMPARE(stranded.rows(), 1);
+        const std::string id = stranded.text(0, 0);
+        const auto bucket = openObjects(options);
+        QVERIFY(ImageObjects::readAll(bucket->open(id)).has_value());
+        QCOMPARE(survivor.upload(key, makePng({40, 30}, 1), {40, 30}).status, 200);
+        QCOMPARE(survivor.upload(key, makePng({40, 30}, 2), {40, 30}).status, 429);
+
+        std::vector<std::unique_ptr<Store>> sweepers;
+        for (int i = 0; i < 2; ++i)
+            sweepers.push_back(std::make_unique<Store>(place.open(), openObjects(options)));
+        std::atomic<int> swept = 0;
+        race(2, [&](int i) { swept += sweepers[std::size_t(i)]->sweepStranded({}); });
+        QCOMPARE(swept.load(), 1);
+        QCOMPARE(sweepers.front()->sweepStranded({}), 0);
+        const auto gone = bucket->open(id);
+        QCOMPARE(gone.outcome, ImageObjects::Opened::Outcome::missing);
+        QCOMPARE(survivor.upload(key, makePng({40, 30}, 3), {40, 30}).status, 200);
+        QCOMPARE(survivor.upload(key, makePng({40, 30}, 4), {40, 30}).status, 429);
+    }
+
+    // An upload still storing its bytes when a sweep runs: one younger than
+    // the sweep's age is left alone and commits late, whole; one the sweep
+    // takes for cut off can no longer commit, is not answered as stored, and
+    // leaves neither bytes nor a place taken.
+    void lateCommitIsNeverSwept_data() {
+        QTest::addColumn<int>("sweepAge");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("younger than the sweep's age") << 3600 << true;
+        QTest::newRow("older than the sweep's age") << 0 << false;
+    }
+    void lateCommitIsNeverSwept() {
+        QFETCH(int, sweepAge);
+        QFETCH(bool, stored);
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        if (!place.isAvailable())
+            QSKIP(noPostgres);
+        QTemporaryDir folder;
+        auto gated = std::make_unique<GatedObjects>(
+            std::make_unique<FolderObjects>(folder.path().toStdString()));
+        GatedObjects& gate = *gated;
+        Store uploading(place.open(), std::move(gated));
+        Store sweeping(place.open(), std::make_unique<FolderObjects>(folder.path().toStdString()));
+        const std::string key = uploading.registerDevice("tvk");
+        const std::string png = makePng({40, 30}).toStdString();
+
+        Store::AddResult result;
+        std::thread upload([&] {
+            try {
+                result = uploading.addImage(key, png, 1);
+            } catch (const std::exception&) {
+                result.outcome = Store::Added::failed;
+            }
+        });
+        gate.waitUntilReached();
+        const int swept = sweeping.sweepStranded(std::chrono::seconds(sweepAge));
+        gate.openGate();
+        upload.join();
+
+        QCOMPARE(swept, stored ? 0 : 1);
+        QCOMPARE(result.outcome == Store::Added::stored, stored);
+        if (stored)
+            QVERIFY(sweeping.image(result.id) == png);
+        QCOMPARE(int(QDir(folder.filePath("images")).entryList(QDir::Files).size()), stored ? 1 : 0);
+        QCOMPARE(sweeping.addImage(key, png, 1).outcome,
+                 stored ? Store::Added::dailyLimit : Store::Added::stored);
+    }
+
     // A one-machine service copied into the cluster, then copied again after
     // an interruption that lost one image's row and object: the second run
     // copies that one alone, every image is served whole, the block holds,
@@ -730,6 +998,98 @@ private slots:
         const auto healthy = service.client()->Get("/healthz");
         QVERIFY(healthy);
         QCOMPARE(healthy->status, 200);
+    }
+
+    // PostgreSQL or the object store stopped, then started again, while 4
+    // clients upload through two instances: whatever was answered 200 is
+    // served whole afterwards, every other answer is a 503 given within a
+    // bounded wait, and uploads are stored again once the store is back,
+    // with no instance restarted.
+    void outageUnderLoadLosesNothingAnswered_data() { outageIsAnswered503AndPasses_data(); }
+    void outageUnderLoadLosesNothingAnswered() {
+        QFETCH(QString, objects);
+        QFETCH(QByteArray, stopped);
+        SKIP_WITHOUT_OBJECTS(objects);
+        const MetadataPlace place(QStringLiteral("postgresql"));
+        const QByteArray ctl = qgetenv(stopped.constData());
+        if (!place.isAvailable() || ctl.isEmpty())
+            QSKIP(noPostgres);
+        QTemporaryDir images;
+        ServerOptions options;
+        options.database = place.database();
+        serviceObjects(options, objects);
+        options.dailyLimit = 0;
+        options.addressUploads = 0;
+        const RunningService first(m_certificate, images.path(), options);
+        const RunningService second(m_certificate, images.path(), options);
+        QVERIFY(first.isRunning() && second.isRunning());
+        const std::string key = first.registerDevice();
+
+        enum Phase { before, down, back };
+        std::atomic<int> phase = before;
+        struct Answer {
+            int status;
+            int phase;
+            qint64 took;
+            std::string path;
+            std::string png;
+        };
+        std::mutex mutex;
+        std::vector<Answer> answers;
+        std::atomic<bool> done = false;
+        std::vector<std::thread> clients;
+        for (int client = 0; client < 4; ++client)
+            clients.emplace_back([&, client] {
+                const RunningService& service = client % 2 ? first : second;
+                // A screenshot now and then, not a flood: each answer is checked below.
+                for (int i = 0; !done; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+                    const QByteArray png = makePng({40, 30}, client * 100'000 + i);
+                    const int startedIn = phase;
+                    QElapsedTimer timer;
+                    timer.start();
+                    const auto upload = service.upload(key, png, {40, 30});
+                    const std::lock_guard lock(mutex);
+                    answers.push_back({upload.status, startedIn, timer.elapsed(),
+                                       pathOfLink(upload.url), png.toStdString()});
+                }
+            });
+        QTest::qWait(1000);
+        phase = down;
+        const int stoppedOk = QProcess::execute(QString::fromLocal8Bit(ctl), {"stop"});
+        QTest::qWait(2000);
+        const int startedOk = QProcess::execute(QString::fromLocal8Bit(ctl), {"start"});
+        phase = back;
+        QTest::qWait(3000);
+        done = true;
+        for (std::thread& thread : clients)
+            thread.join();
+        QCOMPARE(stoppedOk, 0);
+        QCOMPARE(startedOk, 0);
+
+        int counts[3][2] = {};
+        qint64 worst = 0;
+        for (const Answer& answer : answers) {
+            QVERIFY2(answer.status == 200 || answer.status == 503,
+                     qPrintable(QString::number(answer.status)));
+            ++counts[answer.phase][answer.status == 200 ? 0 : 1];
+            worst = std::max(worst, answer.took);
+        }
+        qInfo("%s stopped under load: stored/503 before %d/%d, while down %d/%d, after %d/%d;"
+              " slowest answer %lld ms",
+              QTest::currentDataTag(), counts[before][0], counts[before][1], counts[down][0],
+              counts[down][1], counts[back][0], counts[back][1], worst);
+        QVERIFY(counts[down][1] > 0);
+        QVERIFY(counts[back][0] > 0);
+        QVERIFY(worst < 20'000);
+        const auto reader = first.client();
+        for (const Answer& answer : answers) {
+            if (answer.status != 200)
+                continue;
+            const auto fetched = reader->Get(answer.path);
+            QVERIFY(fetched);
+            QCOMPARE(fetched->status, 200);
+            QVERIFY(fetched->body == answer.png);
+        }
     }
 
 private:

@@ -45,9 +45,11 @@ struct ProbeResult {
     std::chrono::milliseconds took{};
 };
 
-// The single hostile requests, one after the other, each with the service's
-// resident memory before and after. `maxBytes` is the service's --max-bytes.
-std::vector<ProbeResult> runProbes(SSL_CTX* context, ServerUnderTest& server, std::size_t maxBytes);
+// The single hostile requests to `port`, one after the other, each with the
+// service's resident memory (all its instances together) before and after.
+// `maxBytes` is the service's --max-bytes.
+std::vector<ProbeResult> runProbes(SSL_CTX* context, int port,
+                                   const std::function<long()>& residentKiB, std::size_t maxBytes);
 
 // A valid 1 x 1 PNG.
 std::string tinyPng();

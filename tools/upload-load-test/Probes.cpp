@@ -62,9 +62,8 @@ std::function<std::string()> once(std::string text) {
 
 } // namespace
 
-std::vector<ProbeResult> runProbes(SSL_CTX* context, ServerUnderTest& server,
-                                   std::size_t maxBytes) {
-    const int port = server.port();
+std::vector<ProbeResult> runProbes(SSL_CTX* context, int port,
+                                   const std::function<long()>& residentKiB, std::size_t maxBytes) {
     const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
     const std::string bomb = gzipBomb();
     const std::string head = uploadHead(registeredKey(context, port));
@@ -90,7 +89,7 @@ std::vector<ProbeResult> runProbes(SSL_CTX* context, ServerUnderTest& server,
 
     std::vector<ProbeResult> results;
     for (const Probe& p : probes) {
-        const long before = server.residentKiB();
+        const long before = residentKiB();
         const auto start = Clock::now();
         ProbeResult result{p.name};
         Connection connection(context, "127.0.0.1", port, std::chrono::seconds(10));
@@ -98,7 +97,7 @@ std::vector<ProbeResult> runProbes(SSL_CTX* context, ServerUnderTest& server,
         result.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         // Let the service finish with the connection before looking.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        result.growthKiB = server.residentKiB() - before;
+        result.growthKiB = residentKiB() - before;
         results.push_back(result);
     }
     return results;

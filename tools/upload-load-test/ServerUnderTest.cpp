@@ -74,7 +74,8 @@ ServerUnderTest::ServerUnderTest(const std::string& binary,
 }
 
 ServerUnderTest::~ServerUnderTest() {
-    if (m_pid > 0) {
+    // Politely first: a front (nginx-front) stops its nginx only on SIGTERM.
+    if (m_pid > 0 && !terminate(std::chrono::seconds(5))) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }

@@ -9,7 +9,8 @@
 #include <vector>
 
 // The service binary as a child process on a free loopback port, with a fresh
-// data folder and a self-signed certificate, both removed afterwards.
+// data folder and a self-signed certificate, both removed afterwards; or a
+// front that takes the same first arguments (tests/upload/nginx-front).
 class ServerUnderTest final {
 public:
     ServerUnderTest(const std::string& binary, const std::vector<std::string>& extraArgs);
@@ -19,6 +20,8 @@ public:
 
     bool isRunning() const { return m_port > 0; }
     int port() const { return m_port; }
+    // The folder with its certificate (cert.pem, key.pem).
+    const std::string& folder() const { return m_dir; }
     // Resident memory now, and the highest it has been, in KiB (from /proc).
     long residentKiB() const;
     long peakResidentKiB() const;

@@ -175,8 +175,16 @@ Metadata::Reserved PostgresMetadata::reserveImage(const std::string& id, const s
                                                   long long dailyBytes) {
     auto connection = m_pool.acquire();
     // A transaction, since a device counter raised for an image that then
-    // finds the day's bytes used up must fall back.
-    connection->exec("BEGIN");
+    // finds the day's bytes used up must fall back. Every upload of the day
+    // raises the same row of the day's bytes, locked until this commits; so
+    // the commit does not wait for the write-ahead log to reach the disk,
+    // which would make every upload wait for every other's flush (620 against
+    // 1,030 reservations a second on a disk that flushes in 0.13 ms,
+    // bench/upload_day_row.sh). Nothing acknowledged depends on it: the
+    // image's commit after its bytes are stored waits for the flush, which
+    // takes this reservation's log with it; a reservation lost in a crash
+    // takes its counters with it, and its commit then fails, unanswered.
+    connection->exec("BEGIN; SET LOCAL synchronous_commit = off");
     const pg::Result taken =
         connection->exec(reserveSql,
                          {id, keyHash, std::to_string(bytes), std::to_string(dailyLimit),

@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
                 const auto start = Clock::now();
                 const int uploaded = exchange(
                     context, port,
-                    "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                        key +
+                    "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + key +
                         "\r\nContent-Type: image/png\r\nX-Tavik-Width: 800\r\n"
                         "X-Tavik-Height: 600\r\nConnection: close\r\nContent-Length: " +
                         std::to_string(png.size()) + "\r\n\r\n" + png,
@@ -118,10 +117,11 @@ int main(int argc, char** argv) {
                 std::string image;
                 const int fetched =
                     uploaded == 200 && !id.empty()
-                        ? exchange(context, port,
-                                   "GET /i/" + id +
-                                       ".png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
-                                   &image)
+                        ? exchange(
+                              context, port,
+                              "GET /i/" + id +
+                                  ".png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                              &image)
                         : 0;
                 const double ms =
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -141,9 +141,9 @@ int main(int argc, char** argv) {
 
     std::sort(latencies.begin(), latencies.end());
     const auto percentile = [&latencies](double p) {
-        return latencies.empty()
-                   ? 0.0
-                   : latencies[std::min(latencies.size() - 1, std::size_t(p * double(latencies.size())))];
+        return latencies.empty() ? 0.0
+                                 : latencies[std::min(latencies.size() - 1,
+                                                      std::size_t(p * double(latencies.size())))];
     };
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -192,8 +192,8 @@ bool S3Objects::remove(const std::string& id) {
     const Reply reply = perform(handle->get(), url(id), m_credentials, m_signing, emptyPayloadHash);
     giveBack(std::move(handle));
     // S3 answers 204 whether or not the object was there.
-    return reply.code == CURLE_OK && (reply.status == 204 || reply.status == 200 ||
-                                      reply.status == 404);
+    return reply.code == CURLE_OK &&
+           (reply.status == 204 || reply.status == 200 || reply.status == 404);
 }
 
 ImageObjects::Opened S3Objects::open(const std::string& id) {

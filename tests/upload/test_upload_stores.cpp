@@ -691,7 +691,8 @@ private slots:
         std::vector<std::unique_ptr<RunningService>> cluster;
         QStringList upstreams;
         for (int i = 0; i < instances; ++i) {
-            cluster.push_back(std::make_unique<RunningService>(m_certificate, unused.path(), options));
+            cluster.push_back(
+                std::make_unique<RunningService>(m_certificate, unused.path(), options));
             QVERIFY(cluster.back()->isRunning());
             upstreams << "--upstream" << QStringLiteral("127.0.0.1:%1").arg(cluster.back()->port());
         }
@@ -746,7 +747,8 @@ private slots:
         // Refused before its body was read, a large upload still hears why,
         // not a 502 from nginx, which was sending the body when the instance
         // answered.
-        const std::string large = makePng({1500, 1000}, 7).toStdString() + std::string(4 << 20, 'x');
+        const std::string large =
+            makePng({1500, 1000}, 7).toStdString() + std::string(4 << 20, 'x');
         const auto unknown = front()->Post("/api/upload",
                                            {{"Authorization", "Bearer tvkNoSuchKey"},
                                             {"X-Tavik-Width", "1500"},
@@ -863,7 +865,8 @@ private slots:
         QCOMPARE(result.outcome == Store::Added::stored, stored);
         if (stored)
             QVERIFY(sweeping.image(result.id) == png);
-        QCOMPARE(int(QDir(folder.filePath("images")).entryList(QDir::Files).size()), stored ? 1 : 0);
+        QCOMPARE(int(QDir(folder.filePath("images")).entryList(QDir::Files).size()),
+                 stored ? 1 : 0);
         QCOMPARE(sweeping.addImage(key, png, 1).outcome,
                  stored ? Store::Added::dailyLimit : Store::Added::stored);
     }
@@ -1041,16 +1044,19 @@ private slots:
         for (int client = 0; client < 4; ++client)
             clients.emplace_back([&, client] {
                 const RunningService& service = client % 2 ? first : second;
-                // A screenshot now and then, not a flood: each answer is checked below.
-                for (int i = 0; !done; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+                for (int i = 0; !done; ++i) {
                     const QByteArray png = makePng({40, 30}, client * 100'000 + i);
                     const int startedIn = phase;
                     QElapsedTimer timer;
                     timer.start();
                     const auto upload = service.upload(key, png, {40, 30});
-                    const std::lock_guard lock(mutex);
-                    answers.push_back({upload.status, startedIn, timer.elapsed(),
-                                       pathOfLink(upload.url), png.toStdString()});
+                    {
+                        const std::lock_guard lock(mutex);
+                        answers.push_back({upload.status, startedIn, timer.elapsed(),
+                                           pathOfLink(upload.url), png.toStdString()});
+                    }
+                    // A screenshot now and then, not a flood: each answer is checked below.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
             });
         QTest::qWait(1000);

@@ -92,10 +92,14 @@ int main(int argc, char** argv) {
 
     // Small enough that the over-limit probes finish quickly, large enough for real screenshots.
     constexpr std::size_t maxBytes = 8 * 1024 * 1024;
-    std::vector<std::string> serverArgs{"--max-bytes",       std::to_string(maxBytes),
-                                        "--daily-limit",     "0",
-                                        "--address-uploads", "0",
-                                        "--address-registrations", "0"};
+    std::vector<std::string> serverArgs{"--max-bytes",
+                                        std::to_string(maxBytes),
+                                        "--daily-limit",
+                                        "0",
+                                        "--address-uploads",
+                                        "0",
+                                        "--address-registrations",
+                                        "0"};
     if (!front.empty())
         serverArgs.insert(serverArgs.end(), {"--trusted-proxy", "127.0.0.1"});
     serverArgs.insert(serverArgs.end(), clusterArgs.begin(), clusterArgs.end());

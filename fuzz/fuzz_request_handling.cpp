@@ -4,13 +4,17 @@
 // before the body was read closes the connection, every answer is well formed,
 // and an upload that is answered 200 serves back exactly the bytes sent.
 //
-// Input, as text: "METHOD PATH [PEER]", then "Name: value" lines up to an
-// empty line, then the body. "$KEY" in a value stands for a registered device
-// key; a peer of 10.0.0.1 is the trusted proxy.
+// Input, as text: "METHOD PATH [PEER [down]]", then "Name: value" lines up to
+// an empty line, then the body. "$KEY" in a value stands for a registered
+// device key; a peer of 10.0.0.1 is the trusted proxy. "down" sends the request
+// to a service whose database and object store cannot be reached, as when a
+// cluster's PostgreSQL or bucket is down: it is answered, never 200 or 500.
 
 #include "FuzzCheck.h"
 
 #include "AddressLimiter.h"
+#include "ImageObjects.h"
+#include "Metadata.h"
 #include "Png.h"
 #include "RequestHandling.h"
 #include "Store.h"
@@ -29,6 +33,39 @@ namespace {
 
 constexpr std::size_t pieceSize = 512;
 
+// The rows and the bytes of a cluster whose stores are down.
+class UnreachableMetadata final : public Metadata {
+public:
+    void addDevice(const std::string&) override { fail(); }
+    Device device(const std::string&) override { fail(); }
+    bool blockDevice(const std::string&) override { fail(); }
+    bool blockImageOwner(const std::string&) override { fail(); }
+    Reserved reserveImage(const std::string&, const std::string&, long long, long long,
+                          long long) override {
+        fail();
+    }
+    void commitImage(const std::string&) override { fail(); }
+    bool releaseImage(const std::string&) override { fail(); }
+    bool hasImage(const std::string&) override { fail(); }
+    bool countsAddresses() const override { return true; }
+    bool allowAddress(const std::string&, const std::string&, long long) override { fail(); }
+    void checkReachable() override { fail(); }
+
+private:
+    [[noreturn]] static void fail() { throw StoreUnavailable("cannot reach the database"); }
+};
+
+class UnreachableObjects final : public ImageObjects {
+public:
+    bool put(const std::string&, const std::string&) override { fail(); }
+    bool remove(const std::string&) override { fail(); }
+    Opened open(const std::string&) override { return {Opened::Outcome::unavailable}; }
+    void checkReachable() override { fail(); }
+
+private:
+    [[noreturn]] static void fail() { throw StoreUnavailable("cannot reach the object store"); }
+};
+
 // A service in a folder of its own, made anew once its store holds enough
 // images that the daily limit would answer every upload from then on.
 class Service final {
@@ -44,6 +81,7 @@ public:
     ~Service() { std::filesystem::remove_all(m_dir); }
 
     RequestHandler& handler() { return *m_handler; }
+    RequestHandler& downHandler() { return *m_downHandler; }
     const std::string& key() const { return m_key; }
 
     void stored() {
@@ -53,6 +91,7 @@ public:
 
 private:
     void renew() {
+        m_downHandler.reset();
         m_handler.reset();
         m_store.reset();
         if (!m_dir.empty())
@@ -71,6 +110,9 @@ private:
         m_handler->setPort(8443);
         m_key = m_store->registerDevice(m_options.keyPrefix);
         m_stored = 0;
+        m_downHandler = std::make_unique<RequestHandler>(m_options, m_downStore, *m_registrations,
+                                                         *m_uploads, m_bodyBudget);
+        m_downHandler->setPort(8443);
     }
 
     ServerOptions m_options;
@@ -80,6 +122,9 @@ private:
     std::unique_ptr<AddressLimiter> m_uploads;
     BodyBudget m_bodyBudget{ServerOptions{}.bodyMemory};
     std::unique_ptr<RequestHandler> m_handler;
+    Store m_downStore{std::make_unique<UnreachableMetadata>(),
+                      std::make_unique<UnreachableObjects>()};
+    std::unique_ptr<RequestHandler> m_downHandler;
     std::string m_key;
     int m_stored = 0;
 };
@@ -87,6 +132,7 @@ private:
 struct Input {
     HttpRequest request;
     std::string body;
+    bool storesDown = false;
 };
 
 std::string replaceKey(std::string value, const std::string& key) {
@@ -107,7 +153,9 @@ Input parse(std::string_view text, const std::string& key) {
         return std::string(line);
     };
     std::istringstream first(nextLine());
-    first >> input.request.method >> input.request.path >> input.request.peerAddress;
+    std::string down;
+    first >> input.request.method >> input.request.path >> input.request.peerAddress >> down;
+    input.storesDown = down == "down";
     if (input.request.peerAddress.empty())
         input.request.peerAddress = "203.0.113.7";
     for (std::string line = nextLine(); !line.empty(); line = nextLine()) {
@@ -208,8 +256,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Service service;
     const Input input =
         parse(std::string_view(reinterpret_cast<const char*>(data), size), service.key());
-    HttpResponse response = answer(service.handler(), input);
+    HttpResponse response =
+        answer(input.storesDown ? service.downHandler() : service.handler(), input);
     checkWellFormed(response);
+    if (input.storesDown) {
+        FUZZ_CHECK(response.status != 200 && response.status != 500);
+        return 0;
+    }
     if (response.file.fd >= 0)
         readAndClose(response.file);
     else if (response.status == 200 && input.request.path == "/api/upload")

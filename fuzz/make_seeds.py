@@ -93,6 +93,11 @@ def request_handling():
     yield "upload_unknown_key", b"POST /api/upload\n" + upload.replace(b"$KEY", b"tvk_nope") + b"\n" + image
     yield "image_missing", b"GET /i/0123456789abcdef0123456789abcdef.png\n\n"
     yield "image_head", b"HEAD /i/0123456789abcdef0123456789abcdef.png\nContent-Length: 5\n\nhello"
+    yield "health", b"GET /healthz\n\n"
+    yield "health_down", b"GET /healthz 203.0.113.7 down\n\n"
+    yield "upload_down", b"POST /api/upload 203.0.113.7 down\n" + upload + b"\n" + image
+    yield "register_down", b"POST /api/register 10.0.0.1 down\nX-Forwarded-For: 198.51.100.4\n\n"
+    yield "image_down", b"GET /i/0123456789abcdef0123456789abcdef.png 203.0.113.7 down\n\n"
 
 
 def main():

@@ -54,8 +54,12 @@ clipboard_has_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | gre
 clear_clipboard() { printf 'none' | xclip -selection clipboard; }
 
 # Starts the tray program and waits until it answers; its pid is `tavik_pid`.
+# It starts as at login, with `tavik_start_args` (--background unless a
+# script sets them): the test display has no tray, and a plain start would
+# open the settings window there.
+tavik_start_args=(--background)
 start_tavik() {
-    "$tavik" >"$scratch/tavik.log" 2>&1 &
+    "$tavik" "${tavik_start_args[@]}" >"$scratch/tavik.log" 2>&1 &
     tavik_pid=$!
     pids+=("$tavik_pid")
     wait_for 10 test -S "$XDG_RUNTIME_DIR/tavik-$(id -u)-${DISPLAY//[^A-Za-z0-9._-]/_}" ||

@@ -30,6 +30,9 @@ welcome_up() {
 }
 e2e_cleanup() { "$tavik" quit 2>/dev/null; }
 
+# As the applications menu starts it: a first start greets with the welcome
+# window, whether or not there is a tray.
+tavik_start_args=()
 start_tavik
 wait_for 15 welcome_up || fail "the first start showed no welcome window"
 [[ ! -s $seen ]] || fail "a build offered to move itself"

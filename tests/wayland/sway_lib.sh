@@ -41,7 +41,10 @@ overlay_gone() { ! overlay_up; }
 # Nothing of Tavik's up, the last toast gone too.
 no_tavik_window() { [[ -z $(tavik_windows) ]]; }
 
+# As at login (--background) unless given arguments: the test sessions have
+# no tray, and a plain start would open the settings window there.
 start_tavik() {
+    (($#)) || set -- --background
     "$tavik" "$@" >"$scratch/tavik.log" 2>&1 &
     tavik_pid=$!
     pids+=("$tavik_pid")

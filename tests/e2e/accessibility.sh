@@ -125,7 +125,7 @@ echo "ok: scrolling capture panel"
 # 5. The answer of an update check from the tray menu: with no release feed
 #    set, a dialog says the checks are off.
 if command -v trayer >/dev/null; then
-    wait_for 5 test -n "$(tray_icon_centre)" || fail "the icon never appeared in the tray"
+    wait_for 5 tray_icon_shown || fail "the icon never appeared in the tray"
     read -r icon_x icon_y < <(tray_icon_centre)
     # Qt 6.4 does not list the tray menu among the program's windows on the
     # bus: it is opened and chosen from with the keyboard, from the bottom.

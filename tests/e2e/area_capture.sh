@@ -88,14 +88,7 @@ if command -v trayer >/dev/null; then
     sleep 0.3
     clear_clipboard
     reference 100 500 321 199
-    # The icon is the small "Tavik" window that the tray host holds.
-    tray_icon_centre() {
-        xwininfo -root -tree | awk '/"Tavik": \("tavik" "Tavik"\)/ {
-            split($NF, at, "+"); split($(NF - 1), size, "[x+]")
-            if (size[1] < 100) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }
-        }'
-    }
-    wait_for 5 test -n "$(tray_icon_centre)" || fail "the icon never appeared in the tray"
+    wait_for 5 tray_icon_shown || fail "the icon never appeared in the tray"
     read -r icon_x icon_y < <(tray_icon_centre)
     xdotool mousemove "$icon_x" "$icon_y" click 3
     sleep 0.5

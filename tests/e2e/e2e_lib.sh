@@ -131,3 +131,5 @@ tray_icon_centre() {
         if (size[1] < 100) { print at[2] + int(size[1] / 2), at[3] + int(size[2] / 2); exit }
     }'
 }
+# A function, so that wait_for asks again each time.
+tray_icon_shown() { [[ -n $(tray_icon_centre) ]]; }

@@ -48,7 +48,8 @@ atspi shown '^Done' 10 >/dev/null || fail "the panel never said the capture was 
 # Up the page, with the pointer on the frame.
 ended_at=$(scroll_y)
 wheel 698 400 -2
-wait_for 5 test "$(scroll_y)" -lt "$ended_at" || fail "the wheel on the frame did not reach the page"
+scrolled_up() { [[ $(scroll_y) -lt $ended_at ]]; }
+wait_for 5 scrolled_up || fail "the wheel on the frame did not reach the page"
 echo "ok: the wheel on the frame reaches the page"
 atspi press "Cancel scrolling capture" 10 >/dev/null || fail "no Cancel button to press"
 frame_gone() { ! frame_at 700 100 800; }

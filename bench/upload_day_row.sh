@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The upload service's reservation in PostgreSQL alone, with pgbench: the
-# statement every upload runs (server/PostgresMetadata.cpp, reserveSql) and
-# the commit after it, 16 clients at once on a PostgreSQL with fsync and
+# The upload service's reservation in PostgreSQL alone, with pgbench: what
+# every upload runs to take its place and, once its bytes are stored, to
+# commit its image, 16 clients at once on a PostgreSQL with fsync and
 # synchronous commits on, as in production. Every upload of the day raises one
 # counter row (service_days, the day's bytes), locked until its transaction
-# commits; measured three ways in one run:
-#   flushed        the reservation's commit waits for the WAL flush, the row
-#                  locked meanwhile (the service before it stopped waiting)
-#   unflushed      SET LOCAL synchronous_commit = off: as the service does it
-#   row per client each client a day row of its own: what no shared row costs
+# commits; measured four ways in one run:
+#   flushed        a transaction of three round trips (BEGIN, the statement,
+#                  COMMIT) whose commit waits for the WAL flush, the row locked
+#                  all along: how the service began
+#   unflushed      the same with SET LOCAL synchronous_commit = off
+#   one statement  tavik_reserve(), as the service does it (the schema's step 3)
+#   row per client the first with a day row per client: what no shared row costs
 # Figures only; nothing is checked.
 #   bench/upload_day_row.sh [--seconds N] [--clients N]
 set -euo pipefail
@@ -51,7 +53,7 @@ server_pid=
 # $1: what follows BEGIN; $2: the day of the day row, as SQL.
 script() {
     cat <<SQL
-\\set id random(1, 9000000000000000000)
+\set id random(1, 9000000000000000000)
 BEGIN;
 $1
 WITH today AS (SELECT (now() AT TIME ZONE 'UTC')::date AS day),
@@ -70,16 +72,23 @@ COMMIT;
 UPDATE images SET committed = true WHERE id = :id::text AND swept IS NULL;
 SQL
 }
+# The service's own: one statement (tavik_reserve, which the schema makes).
+cat >"$work/function.sql" <<'SQL'
+\set id random(1, 9000000000000000000)
+SELECT tavik_reserve(:id::text, 'device' || :client_id, 102400, 1000000000, 1000000000000000);
+UPDATE images SET committed = true WHERE id = :id::text AND swept IS NULL;
+SQL
 script "" "day" >"$work/hot.sql"
 script "SET LOCAL synchronous_commit = off;" "day" >"$work/async.sql"
 script "" "day + :client_id::integer" >"$work/spread.sql"
 
 printf '%-16s %10s %14s\n' "day row" "uploads/s" "latency avg ms"
-for variant in hot async spread; do
+for variant in hot async function spread; do
     label=$variant
     case $variant in
     hot) label="flushed" ;;
     async) label="unflushed" ;;
+    function) label="one statement" ;;
     spread) label="row per client" ;;
     esac
     out=$("$bin/pgbench" -n -M extended -c "$clients" -j 2 -T "$seconds" -f "$work/$variant.sql" "$uri" 2>&1) ||

@@ -41,31 +41,51 @@ const char* const schemaSteps[] = {
     // 2: when a sweep claimed a reserved image whose upload died with its
     // instance; a claimed image is never committed.
     "ALTER TABLE images ADD COLUMN swept timestamptz;",
+    // 3: an image's place taken in one statement. The device's counter is
+    // raised only while under its limit, the day's bytes only while under
+    // theirs, and the image's row inserted only when both were; a device
+    // counter raised for an image that then finds the day's bytes used up
+    // falls back. The rows it raises stay locked until it commits, so two
+    // instances can never both take the last place; being one statement, it
+    // commits without a round trip to the instance in between, and without
+    // waiting for the log's flush: every upload of the day raises the same
+    // row of the day's bytes, which would otherwise be held through each
+    // flush. Nothing acknowledged depends on that flush: the image's commit
+    // after its bytes are stored waits for its own, which carries this one's
+    // log with it; a reservation lost in a crash takes its counters with it,
+    // and its commit then fails, unanswered. Measured on 16 clients, fsync on,
+    // a flush of 0.13 ms (bench/upload_day_row.sh): 264 reservations a second
+    // as a transaction of three round trips that waits for the flush, 864
+    // without the wait, 2,186 as this function. The day is the database's.
+    "CREATE FUNCTION tavik_reserve(p_id text, p_key text, p_bytes bigint, p_limit bigint,"
+    "                              p_day_bytes bigint) RETURNS integer AS $$\n"
+    "DECLARE\n"
+    "    d date := (now() AT TIME ZONE 'UTC')::date;\n"
+    "BEGIN\n"
+    "    PERFORM set_config('synchronous_commit', 'off', true);\n"
+    "    INSERT INTO device_days AS c (key_hash, day, images) VALUES (p_key, d, 1)\n"
+    "        ON CONFLICT (key_hash, day) DO UPDATE SET images = c.images + 1\n"
+    "        WHERE p_limit = 0 OR c.images < p_limit;\n"
+    "    IF NOT FOUND THEN\n"
+    "        RETURN 1;\n"
+    "    END IF;\n"
+    "    INSERT INTO service_days AS s (day, bytes)\n"
+    "        SELECT d, p_bytes WHERE p_day_bytes = 0 OR p_bytes <= p_day_bytes\n"
+    "        ON CONFLICT (day) DO UPDATE SET bytes = s.bytes + p_bytes\n"
+    "        WHERE p_day_bytes = 0 OR s.bytes + p_bytes <= p_day_bytes;\n"
+    "    IF NOT FOUND THEN\n"
+    "        UPDATE device_days SET images = images - 1 WHERE key_hash = p_key AND day = d;\n"
+    "        RETURN 2;\n"
+    "    END IF;\n"
+    "    INSERT INTO images (id, key_hash, day, bytes) VALUES (p_id, p_key, d, p_bytes);\n"
+    "    RETURN 0;\n"
+    "END\n"
+    "$$ LANGUAGE plpgsql;",
 };
 
 // Held while the schema is read and upgraded, so that instances starting
 // together take turns and only the first applies a step.
 constexpr const char* schemaLock = "7461766975706c64"; // any number of our own
-
-// The device's counter is raised only while under its limit, the day's bytes
-// only while under theirs, and the image's row is inserted only when both
-// were: all in one statement, against rows that the statement locks, so two
-// instances can never both take the last place. The day is the database's.
-constexpr const char* reserveSql =
-    "WITH today AS (SELECT (now() AT TIME ZONE 'UTC')::date AS day),"
-    " device AS (INSERT INTO device_days AS c (key_hash, day, images)"
-    "  SELECT $2::text, day, 1 FROM today"
-    "  ON CONFLICT (key_hash, day) DO UPDATE SET images = c.images + 1"
-    "  WHERE $4::bigint = 0 OR c.images < $4::bigint"
-    "  RETURNING c.day),"
-    " service AS (INSERT INTO service_days AS s (day, bytes)"
-    "  SELECT day, $3::bigint FROM device WHERE $5::bigint = 0 OR $3::bigint <= $5::bigint"
-    "  ON CONFLICT (day) DO UPDATE SET bytes = s.bytes + $3::bigint"
-    "  WHERE $5::bigint = 0 OR s.bytes + $3::bigint <= $5::bigint"
-    "  RETURNING s.day),"
-    " image AS (INSERT INTO images (id, key_hash, day, bytes)"
-    "  SELECT $1::text, $2::text, day, $3::bigint FROM service RETURNING id)"
-    " SELECT (SELECT count(*) FROM device), (SELECT count(*) FROM image)";
 
 constexpr const char* releaseSql =
     "WITH gone AS (DELETE FROM images WHERE id = $1 AND NOT committed"
@@ -173,29 +193,20 @@ bool PostgresMetadata::blockImageOwner(const std::string& id) {
 Metadata::Reserved PostgresMetadata::reserveImage(const std::string& id, const std::string& keyHash,
                                                   long long bytes, long long dailyLimit,
                                                   long long dailyBytes) {
-    auto connection = m_pool.acquire();
-    // A transaction, since a device counter raised for an image that then
-    // finds the day's bytes used up must fall back. Every upload of the day
-    // raises the same row of the day's bytes, locked until this commits; so
-    // the commit does not wait for the write-ahead log to reach the disk,
-    // which would make every upload wait for every other's flush (620 against
-    // 1,030 reservations a second on a disk that flushes in 0.13 ms,
-    // bench/upload_day_row.sh). Nothing acknowledged depends on it: the
-    // image's commit after its bytes are stored waits for the flush, which
-    // takes this reservation's log with it; a reservation lost in a crash
-    // takes its counters with it, and its commit then fails, unanswered.
-    connection->exec("BEGIN; SET LOCAL synchronous_commit = off");
+    // Schema step 3 says how, and why as one statement.
     const pg::Result taken =
-        connection->exec(reserveSql,
-                         {id, keyHash, std::to_string(bytes), std::to_string(dailyLimit),
-                          std::to_string(dailyBytes)},
-                         "reserve_image");
-    if (taken.integer(0, 1) == 1) {
-        connection->exec("COMMIT");
+        m_pool.acquire()->exec("SELECT tavik_reserve($1, $2, $3::bigint, $4::bigint, $5::bigint)",
+                               {id, keyHash, std::to_string(bytes), std::to_string(dailyLimit),
+                                std::to_string(dailyBytes)},
+                               "reserve_image");
+    switch (taken.integer(0, 0)) {
+    case 0:
         return Reserved::reserved;
+    case 1:
+        return Reserved::dailyLimit;
+    default:
+        return Reserved::dailyBytes;
     }
-    connection->exec("ROLLBACK");
-    return taken.integer(0, 0) == 0 ? Reserved::dailyLimit : Reserved::dailyBytes;
 }
 
 void PostgresMetadata::commitImage(const std::string& id) {

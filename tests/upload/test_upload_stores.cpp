@@ -320,12 +320,19 @@ private slots:
     void dailyLimitHoldsUnderRacingInstances_data() {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("instances");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite") << 1;
-        QTest::newRow("postgresql, 2 instances") << QStringLiteral("postgresql") << 2;
-        QTest::newRow("postgresql, 4 instances") << QStringLiteral("postgresql") << 4;
+        // The day's bytes instead of the device's count: the limit that
+        // makes a raised device counter fall back.
+        QTest::addColumn<bool>("byBytes");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite") << 1 << false;
+        QTest::newRow("postgresql, 2 instances") << QStringLiteral("postgresql") << 2 << false;
+        QTest::newRow("postgresql, 4 instances") << QStringLiteral("postgresql") << 4 << false;
+        QTest::newRow("sqlite, bytes") << QStringLiteral("sqlite") << 1 << true;
+        QTest::newRow("postgresql, 4 instances, bytes")
+            << QStringLiteral("postgresql") << 4 << true;
     }
     void dailyLimitHoldsUnderRacingInstances() {
         QFETCH(int, instances);
+        QFETCH(bool, byBytes);
         OPEN_PLACE(place);
         std::vector<std::unique_ptr<Metadata>> views;
         for (int i = 0; i < instances; ++i)
@@ -341,7 +348,8 @@ private slots:
             Metadata& metadata = *views[std::size_t(client % instances)];
             for (int i = 0; i < attempts; ++i) {
                 const std::string id = imageId();
-                if (metadata.reserveImage(id, device, 1000, limit, 0) == Reserved::reserved) {
+                if (metadata.reserveImage(id, device, 1000, byBytes ? 0 : limit,
+                                          byBytes ? limit * 1000 : 0) == Reserved::reserved) {
                     metadata.commitImage(id);
                     ++stored;
                 } else {

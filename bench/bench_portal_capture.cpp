@@ -8,8 +8,8 @@
 // baseline); bench/portal_capture.sh starts a headless sway for it.
 
 #include "platform/Clock.h"
-#include "platform/wayland/LayoutCut.h"
-#include "platform/wayland/PortalScreenshot.h"
+#include "platform/wayland/portal/LayoutCut.h"
+#include "platform/wayland/portal/PortalScreenshot.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>

@@ -2,6 +2,7 @@
 #include "app/CommandFront.h"
 
 #include "app/SingleInstance.h"
+#include "platform/Session.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -151,8 +152,3 @@ std::optional<QString> xDisplayToOpen(const QProcessEnvironment& environment) {
     return std::nullopt;
 }
 
-bool isWaylandSession(const QProcessEnvironment& environment) {
-    return environment.value(QStringLiteral("XDG_SESSION_TYPE"))
-                   .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
-           !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-}

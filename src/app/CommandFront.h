@@ -39,7 +39,3 @@ std::optional<QString> displayProblem(const QProcessEnvironment& environment);
 // QT_QPA_PLATFORM names other than xcb.
 std::optional<QString> xDisplayToOpen(const QProcessEnvironment& environment);
 
-// A Wayland session: captures go through the desktop's screenshot portal,
-// and what else works depends on the desktop (WaylandDesktop.h says what the
-// user is told).
-bool isWaylandSession(const QProcessEnvironment& environment);

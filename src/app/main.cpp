@@ -16,7 +16,7 @@
 #include "app/UpdaterWindows.h"
 #include "capture/CaptureAlert.h"
 #include "capture/CaptureController.h"
-#include "capture/Desktop.h"
+#include "platform/Desktop.h"
 #include "capture/Relaunch.h"
 #include "capture/ScreenRecordingDenied.h"
 #include "editor/DesktopEditorOutputs.h"
@@ -24,6 +24,7 @@
 #include "platform/ApplicationId.h"
 #include "platform/Clock.h"
 #include "platform/PlatformLoader.h"
+#include "platform/Session.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "platform/SyslogSystemLog.h"
 #include "platform/wayland/WaylandDesktop.h"
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     }
 
     QString error;
-    std::optional<PlatformServices> platform = loadPlatform(&error);
+    std::optional<PlatformServices> platform = loadPlatform(environment, &error);
     if (!platform) {
         std::fprintf(stderr, "tavik: %s\n", qPrintable(error));
         return 1;
@@ -139,8 +140,8 @@ int main(int argc, char** argv) {
     ToastCenter::shared().setDesktopNotifications(platform->desktopNotifications.get());
     HotKeys::installShared(platform->hotKeys.get());
     editorOutputs().setClipboardWriter(platform->clipboardWriter.get());
-    ShortcutSettings::shared().setDesktopBindsKeys(platform->gnomeShortcuts &&
-                                                   platform->gnomeShortcuts->isAvailable());
+    GnomeShortcuts* gnome = platform->wayland.gnomeShortcuts.get();
+    ShortcutSettings::shared().setDesktopBindsKeys(gnome && gnome->isAvailable());
 
     // The welcome window shows it in its header.
     QApplication::setWindowIcon(applicationIcon());
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
     // On Wayland a refusal is the portal's consent; the store tells whether
     // the desktop will ask again.
     std::function<bool()> desktopRemembersRefusal;
-    if (ScreenshotPermissionStore* store = platform->screenshotPermission.get())
+    if (ScreenshotPermissionStore* store = platform->wayland.screenshotPermission.get())
         desktopRemembersRefusal = [store] {
             return store->consent() == ScreenshotConsent::refused;
         };
@@ -196,9 +197,9 @@ int main(int argc, char** argv) {
                                       SystemClock::shared(),
                                       defaults,
                                       {},
-                                      platform->gnomeShortcuts.get(),
+                                      gnome,
                                       platform->hotKeyFailureText,
-                                      platform->screenshotPermission.get()};
+                                      platform->wayland.screenshotPermission.get()};
     settingsServices.tray = &systemTray;
     settingsServices.trayMenuItems = {[&hooks] { callHook(hooks.showWelcome); },
                                       [&hooks] { callHook(hooks.checkForUpdates); },
@@ -207,7 +208,7 @@ int main(int argc, char** argv) {
 
     WelcomeWindowController welcome(WelcomeServices{
         ShortcutSettings::shared(), defaults, loginItem, controller, ScreenCapture::shared(),
-        SystemClock::shared(), systemTray, platform->screenshotPermission.get()});
+        SystemClock::shared(), systemTray, platform->wayland.screenshotPermission.get()});
 
     hooks.showSettings = [&settingsWindow] { settingsWindow.show(); };
     hooks.showWelcome = [&welcome] { welcome.show(); };
@@ -225,10 +226,9 @@ int main(int argc, char** argv) {
         // while the start-up waits on a modal question; the tray menu exists
         // by then. GNOME without its keyboard settings offers no way to add
         // the shortcuts, so it is told what any other desktop is.
-        GnomeShortcuts* gnome = platform->gnomeShortcuts.get();
         const WaylandDesktop kind =
-            gnome && !gnome->isAvailable() ? WaylandDesktop::other : waylandDesktop(environment);
-        WaylandAbilities abilities = platform->waylandAbilities;
+            gnome && !gnome->isAvailable() ? WaylandDesktop::other : platform->wayland.desktop;
+        WaylandAbilities abilities = platform->wayland.abilities;
         abilities.gnomeShortcutsAdded = gnome && gnome->isAdded();
         const WaylandNotice notice = waylandNotice(kind, abilities);
         if (!notice.text.isEmpty())

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/CaptureController.h"
 
-#include "capture/Desktop.h"
+#include "platform/Desktop.h"
 #include "capture/OverlayWindow.h"
 #include "capture/ScreenChoice.h"
 #include "editor/EditorView.h"

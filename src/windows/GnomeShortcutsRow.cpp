@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/GnomeShortcutsRow.h"
 
-#include "platform/wayland/GnomeShortcuts.h"
+#include "platform/wayland/gnome/GnomeShortcuts.h"
 #include "shortcuts/ShortcutSettings.h"
 #include "windows/SettingsShortcutsSection.h"
 #include "windows/SettingsStyle.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/wayland/ScreenshotPermission.h"
+#include "platform/wayland/portal/ScreenshotPermission.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -3,6 +3,7 @@
 // process, next to a stand-in for the running copy.
 #include "app/CommandFront.h"
 #include "app/SingleInstance.h"
+#include "platform/Session.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

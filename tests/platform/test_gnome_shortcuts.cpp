@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/GioCustomKeybindingStore.h"
-#include "platform/wayland/GnomeKeybindings.h"
-#include "platform/wayland/GnomeShortcuts.h"
+#include "platform/wayland/gnome/GioCustomKeybindingStore.h"
+#include "platform/wayland/gnome/GnomeKeybindings.h"
+#include "platform/wayland/gnome/GnomeShortcuts.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

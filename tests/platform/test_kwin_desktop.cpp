@@ -2,9 +2,9 @@
 #include "capture/FakeDesktop.h"
 #include "capture/OffscreenScreens.h"
 #include "platform/wayland/ActiveOutputDesktop.h"
-#include "platform/wayland/KWinActiveOutput.h"
-#include "platform/wayland/KWinPlacementScript.h"
-#include "platform/wayland/KWinWindowPlacer.h"
+#include "platform/wayland/kde/KWinActiveOutput.h"
+#include "platform/wayland/kde/KWinPlacementScript.h"
+#include "platform/wayland/kde/KWinWindowPlacer.h"
 #include "support/PrivateBus.h"
 
 #include <QApplication>

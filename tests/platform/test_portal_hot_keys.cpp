@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fake/FakeSystemLog.h"
 #include "platform/wayland/DBusWireTypes.h"
-#include "platform/wayland/PortalHotKeys.h"
-#include "platform/wayland/PortalShortcuts.h"
+#include "platform/wayland/portal/PortalHotKeys.h"
+#include "platform/wayland/portal/PortalShortcuts.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/KeyCodes.h"
 #include "shortcuts/ShortcutSettings.h"

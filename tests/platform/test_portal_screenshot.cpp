@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fake/FakeClock.h"
 #include "platform/PassingWindows.h"
-#include "platform/wayland/PortalScreenshot.h"
-#include "platform/wayland/WaylandScreenCapture.h"
+#include "platform/wayland/portal/PortalScreenshot.h"
+#include "platform/wayland/portal/PortalScreenCapture.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusConnection>
@@ -350,7 +350,7 @@ private Q_SLOTS:
             (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
         m_portal.picture = testPicture(pixels);
         FakeClock clock;
-        WaylandScreenCapture capture(*m_clientBus, clock);
+        PortalScreenCapture capture(*m_clientBus, clock);
         const std::optional<quint32> id = capture.displayIdFor(*screen);
         QVERIFY(id);
 
@@ -385,7 +385,7 @@ private Q_SLOTS:
         m_portal.picture =
             testPicture((QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
         FakeClock clock;
-        WaylandScreenCapture capture(*m_clientBus, clock);
+        PortalScreenCapture capture(*m_clientBus, clock);
         RecordedToasts toasts(m_portal.calls, toastUp);
         capture.setPassingWindows(&toasts);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/SwayBindings.h"
-#include "platform/wayland/SwayHotKeys.h"
-#include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/wlroots/SwayBindings.h"
+#include "platform/wayland/wlroots/SwayHotKeys.h"
+#include "platform/wayland/wlroots/SwayIpc.h"
 #include "platform/wayland/WaylandDesktop.h"
 #include "shortcuts/HotKeyAction.h"
 
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QTest::newRow("sway named, no socket")
             << QStringLiteral("sway") << false << WaylandDesktop::other;
         QTest::newRow("socket, no name") << QString() << true << WaylandDesktop::sway;
-        QTest::newRow("KDE") << QStringLiteral("KDE") << false << WaylandDesktop::other;
+        QTest::newRow("KDE") << QStringLiteral("KDE") << false << WaylandDesktop::kde;
         QTest::newRow("GNOME-Flashback is not GNOME")
             << QStringLiteral("GNOME-Flashback") << false << WaylandDesktop::other;
         QTest::newRow("nothing") << QString() << false << WaylandDesktop::other;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/LayoutCut.h"
+#include "platform/wayland/portal/LayoutCut.h"
 
 #include <QPainter>
 #include <QTest>

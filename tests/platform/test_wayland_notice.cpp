@@ -30,10 +30,14 @@ private Q_SLOTS:
         QTest::newRow("GNOME, added") << WaylandDesktop::gnome
                                       << WaylandAbilities{false, false, true} << true << false
                                       << false;
-        // KDE Plasma: the shortcuts portal, no virtual pointer.
-        QTest::newRow("shortcuts portal") << WaylandDesktop::other
+        // KDE Plasma: the shortcuts portal, no virtual pointer; without the
+        // portal it is told what any other desktop is.
+        QTest::newRow("shortcuts portal") << WaylandDesktop::kde
                                           << WaylandAbilities{true, false, false} << true
                                           << false << false;
+        QTest::newRow("KDE, no shortcuts portal")
+            << WaylandDesktop::kde << WaylandAbilities{false, false, false} << true << true
+            << false;
         QTest::newRow("other, nothing") << WaylandDesktop::other
                                         << WaylandAbilities{false, false, false} << true << true
                                         << false;
@@ -66,6 +70,29 @@ private Q_SLOTS:
         QVERIFY(notice.menuLine.size() <= 64);
     }
 
+    void failureTextPerDesktop_data() {
+        QTest::addColumn<WaylandDesktop>("desktop");
+        QTest::addColumn<QString>("expected");
+        const QString bindItYourself = QStringLiteral(
+            "Tavik can't set global shortcuts on this desktop yet. Bind \u201Ctavik "
+            "scrolling\u201D to keys in its keyboard settings.");
+        QTest::newRow("sway") << WaylandDesktop::sway
+                              << QStringLiteral("Sway didn't take this shortcut. Click and "
+                                                "choose a new one.");
+        QTest::newRow("GNOME") << WaylandDesktop::gnome
+                               << QStringLiteral("GNOME doesn't let apps set global shortcuts. "
+                                                 "Add them to GNOME's own shortcuts below.");
+        // Only without the shortcuts portal, whose refusals have the usual
+        // reason.
+        QTest::newRow("KDE Plasma") << WaylandDesktop::kde << bindItYourself;
+        QTest::newRow("other") << WaylandDesktop::other << bindItYourself;
+    }
+    void failureTextPerDesktop() {
+        QFETCH(WaylandDesktop, desktop);
+        QFETCH(QString, expected);
+        QCOMPARE(hotKeyFailureText(desktop, HotKeyAction::captureScrolling), expected);
+    }
+
     void desktopFromTheEnvironment_data() {
         QTest::addColumn<QString>("currentDesktop");
         QTest::addColumn<QString>("swaySocket");
@@ -76,7 +103,8 @@ private Q_SLOTS:
                                      << "/run/user/1000/sway-ipc.sock" << WaylandDesktop::sway;
         // Set but empty, as a shell leaves it after `SWAYSOCK=`: no socket.
         QTest::newRow("empty sway socket") << "KDE"
-                                           << "" << WaylandDesktop::other;
+                                           << "" << WaylandDesktop::kde;
+        QTest::newRow("KDE among others") << "plasma:KDE" << QString() << WaylandDesktop::kde;
     }
     void desktopFromTheEnvironment() {
         QFETCH(QString, currentDesktop);

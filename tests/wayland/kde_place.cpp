@@ -6,13 +6,13 @@
 //
 // Where a window is, only KWin knows on Wayland: a script of the test's own
 // asks it and calls back with the window's frame.
-#include "capture/Desktop.h"
+#include "platform/Desktop.h"
 #include "platform/wayland/ActiveOutputDesktop.h"
-#include "platform/wayland/KWinActiveOutput.h"
-#include "platform/wayland/KWinNames.h"
-#include "platform/wayland/KWinPlacementScript.h"
-#include "platform/wayland/KWinScript.h"
-#include "platform/wayland/KWinWindowPlacer.h"
+#include "platform/wayland/kde/KWinActiveOutput.h"
+#include "platform/wayland/kde/KWinNames.h"
+#include "platform/wayland/kde/KWinPlacementScript.h"
+#include "platform/wayland/kde/KWinScript.h"
+#include "platform/wayland/kde/KWinWindowPlacer.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

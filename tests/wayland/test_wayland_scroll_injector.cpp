@@ -10,10 +10,12 @@
 // it one, and events sent before Qt has bound the seat's new pointer are lost.
 // A resident injector plays the mouse a real desktop has, so each injector
 // under test meets a seat that already has a pointer.
-#include "platform/wayland/PortalScrollInjector.h"
-#include "platform/wayland/WaylandScrollInjector.h"
+#include "platform/wayland/WaylandDesktop.h"
+#include "platform/wayland/portal/PortalScrollInjector.h"
+#include "platform/wayland/wlroots/WlrScrollInjector.h"
 
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
@@ -37,9 +39,11 @@ protected:
 };
 
 std::unique_ptr<ScrollInjector> makeInjector() {
-    if (PortalScrollInjector::startsWithoutAsking(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+    // KDE Plasma starts the portal's session without asking; sway has the
+    // virtual pointer.
+    if (waylandDesktop(QProcessEnvironment::systemEnvironment()) == WaylandDesktop::kde)
         return std::make_unique<PortalScrollInjector>(QDBusConnection::sessionBus());
-    return std::make_unique<WaylandScrollInjector>();
+    return std::make_unique<WlrScrollInjector>();
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 #include "app/AppFixture.h"
 
 #include "platform/fake/FakeLoginItem.h"
-#include "platform/wayland/GnomeKeybindings.h"
-#include "platform/wayland/GnomeShortcuts.h"
+#include "platform/wayland/gnome/GnomeKeybindings.h"
+#include "platform/wayland/gnome/GnomeShortcuts.h"
 #include "platform/wayland/WaylandDesktop.h"
 #include "windows/GnomeShortcutsRow.h"
 #include "windows/SettingsShortcutsSection.h"

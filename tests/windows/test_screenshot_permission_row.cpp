@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeScreenCapture.h"
-#include "platform/wayland/DBusScreenshotPermissionStore.h"
+#include "platform/wayland/portal/PortalScreenshotPermissionStore.h"
 #include "support/PrivateBus.h"
 #include "support/VisibleTexts.h"
 #include "windows/ScreenRecordingRow.h"
@@ -199,7 +199,7 @@ private:
     std::optional<QDBusConnection> m_clientBus;
     ScriptedPermissionStore m_store;
     QThread m_storeThread;
-    std::optional<DBusScreenshotPermissionStore> m_permission;
+    std::optional<PortalScreenshotPermissionStore> m_permission;
     FakeClock m_clock;
     FakeScreenCapture m_capture;
 };

@@ -5,7 +5,7 @@
 #include "editor/EditorView.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeSystemTray.h"
-#include "platform/wayland/ScreenshotPermission.h"
+#include "platform/wayland/portal/ScreenshotPermission.h"
 #include "windows/ScreenRecordingRow.h"
 #include "windows/WelcomeView.h"
 #include "windows/WelcomeWindowController.h"

@@ -12,10 +12,10 @@ WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet)
     const QStringList names = currentDesktop.split(u':', Qt::SkipEmptyParts);
     // sway named without its socket is not sway to Tavik: its key bindings
     // cannot be reached.
-    for (const QString& name : names) {
-        if (name.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0)
-            return WaylandDesktop::gnome;
-    }
+    if (names.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return WaylandDesktop::gnome;
+    if (names.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return WaylandDesktop::kde;
     return WaylandDesktop::other;
 }
 
@@ -31,6 +31,9 @@ QString hotKeyFailureText(WaylandDesktop desktop, HotKeyAction action) {
     case WaylandDesktop::gnome:
         return QStringLiteral("GNOME doesn't let apps set global shortcuts. Add them to GNOME's "
                               "own shortcuts below.");
+    // KDE Plasma refuses a key through its portal, whose refusal has the
+    // usual reason; without the portal it is any other desktop.
+    case WaylandDesktop::kde:
     case WaylandDesktop::other:
         break;
     }
@@ -52,7 +55,8 @@ WaylandNotice waylandNotice(WaylandDesktop desktop, WaylandAbilities abilities) 
                                    "Settings."),
                 QStringLiteral("Wayland: for hot keys, add them to GNOME Shortcuts in Settings")};
     }
-    const bool hotKeysMissing = !abilities.hotKeys && desktop == WaylandDesktop::other;
+    const bool hotKeysMissing = !abilities.hotKeys && (desktop == WaylandDesktop::kde ||
+                                                       desktop == WaylandDesktop::other);
     if (hotKeysMissing && !abilities.autoScroll)
         return {prefix + QStringLiteral("Tavik's hot keys and automatic scrolling don't work "
                                         "here yet. Bind \u201Ctavik area\u201D to a key in your "

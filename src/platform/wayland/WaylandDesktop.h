@@ -7,13 +7,14 @@
 
 class QProcessEnvironment;
 
-// The Wayland desktops whose own key bindings Tavik knows how to use.
-enum class WaylandDesktop { gnome, sway, other };
+// The Wayland desktops whose own services Tavik knows how to use.
+enum class WaylandDesktop { gnome, sway, kde, other };
 
 // Which one this session is, from XDG_CURRENT_DESKTOP (a colon-separated
 // list such as "ubuntu:GNOME", compared without case) and whether SWAYSOCK
 // is set: sway sets it for every program it starts, and only through it are
-// sway's key bindings reached, so sway is the socket alone.
+// sway's key bindings reached, so sway is the socket alone. Read once at
+// start; the back-ends are handed the answer.
 WaylandDesktop waylandDesktop(const QString& currentDesktop, bool swaySocketSet);
 WaylandDesktop waylandDesktop(const QProcessEnvironment& environment);
 

@@ -4,8 +4,8 @@
 // alternatives that were weighed. Each of ours reports its time and size as a
 // ratio of the baseline's for the same picture.
 
-#include "editor/PngWriter.h"
-#include "editor/SyntheticScreens.h"
+#include "output/PngWriter.h"
+#include "support/SyntheticScreens.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

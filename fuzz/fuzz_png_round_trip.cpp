@@ -6,7 +6,7 @@
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
 
-#include "editor/PngWriter.h"
+#include "output/PngWriter.h"
 
 #include <QImage>
 

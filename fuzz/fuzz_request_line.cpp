@@ -5,7 +5,7 @@
 
 #include "FuzzCheck.h"
 
-#include "app/CommandLine.h"
+#include "launch/CommandLine.h"
 
 #include <cmath>
 #include <cstddef>

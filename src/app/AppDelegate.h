@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/AppHooks.h"
-#include "app/CommandLine.h"
-#include "app/SingleInstance.h"
+#include "launch/CommandLine.h"
+#include "launch/SingleInstance.h"
 
 #include <QObject>
 

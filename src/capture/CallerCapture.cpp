@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/CallerCapture.h"
 
-#include "editor/EditorOutputs.h"
-#include "editor/SaveTarget.h"
+#include "output/EditorOutputs.h"
+#include "output/SaveTarget.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "capture/OverlayWindow.h"
 #include "capture/ScreenChoice.h"
 #include "editor/EditorView.h"
-#include "editor/PngWriter.h"
+#include "output/PngWriter.h"
 #include "platform/Clock.h"
 
 #include <QScreen>

@@ -2,7 +2,7 @@
 #include "editor/ColorStrip.h"
 
 #include "editor/StripColors.h"
-#include "editor/ToolbarControls.h"
+#include "widgets/ToolbarControls.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The output actions: render the selection at the screen's pixel size, end the
 // editor, then copy, upload or save the image and say so in a toast.
-#include "editor/EditorOutputs.h"
+#include "output/EditorOutputs.h"
 #include "editor/EditorView.h"
-#include "editor/LinkDelivery.h"
-#include "editor/OutputMessages.h"
-#include "editor/SaveTarget.h"
-#include "editor/SelectionRender.h"
+#include "output/LinkDelivery.h"
+#include "output/OutputMessages.h"
+#include "output/SaveTarget.h"
+#include "output/SelectionRender.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -2,8 +2,8 @@
 #include "editor/EditorToolbar.h"
 
 #include "editor/ColorStrip.h"
-#include "editor/ToolbarControls.h"
-#include "editor/ToolbarIcons.h"
+#include "widgets/ToolbarControls.h"
+#include "widgets/ToolbarIcons.h"
 #include "editor/ToolbarPlacement.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #endif
 
 #ifdef TAVIK_HAVE_X11
-#include "app/CommandFront.h" // which display Qt opens: one rule with the `tavik` command
+#include "launch/CommandFront.h" // which display Qt opens: one rule with the `tavik` command
 #include "platform/x11/X11DisplayCheck.h"
 #include "platform/x11/X11Platform.h"
 #endif

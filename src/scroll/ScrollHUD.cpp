@@ -2,8 +2,8 @@
 #include "scroll/ScrollHUD.h"
 
 #include "annotation/Fonts.h"
-#include "app/FloatingSurface.h"
-#include "editor/ToolbarControls.h"
+#include "widgets/FloatingSurface.h"
+#include "widgets/ToolbarControls.h"
 #include "scroll/HudPlacement.h"
 
 #include <QAbstractButton>

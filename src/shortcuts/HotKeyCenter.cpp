@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shortcuts/HotKeyCenter.h"
 
-#include "platform/HotKeys.h"
-#include "platform/SyslogSystemLog.h"
+#include "platform/HotKeys.h" // the seam it registers through, handed to it; no back-end
+#include "platform/SyslogSystemLog.h" // shared(): the production wiring only
 
 HotKeyCenter::HotKeyCenter(HotKeys& hotKeys, SystemLog& log, QObject* parent)
     : QObject(parent), m_hotKeys(hotKeys), m_log(log) {

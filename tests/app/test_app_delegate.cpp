@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "app/AppDelegate.h"
-#include "app/MoveToApplicationsAlerts.h"
+#include "installation/MoveToApplicationsAlerts.h"
 #include "app/PinIcon.h"
 #include "app/TrayMenu.h"
 #include "capture/OverlayWindow.h"

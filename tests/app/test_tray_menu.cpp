@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "app/TrayMenu.h"
 #include "capture/OverlayWindow.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OffscreenScreens.h"
-#include "FakeDesktop.h"
+#include "support/OffscreenScreens.h"
+#include "support/FakeDesktop.h"
 
 #include "capture/CaptureController.h"
 #include "capture/OverlayWindow.h"

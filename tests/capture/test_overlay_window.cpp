@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OffscreenScreens.h"
+#include "support/OffscreenScreens.h"
 
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"

@@ -2,10 +2,10 @@
 // A whole editing session as a user has it on an X11 desktop: the real editor
 // window, the mouse and keyboard of the X server (xdotool), the toolbar's
 // buttons, and the image that lands on the real clipboard (xclip).
-#include "app/ToastCenter.h"
-#include "editor/DesktopEditorOutputs.h"
+#include "widgets/ToastCenter.h"
+#include "output/DesktopEditorOutputs.h"
 #include "editor/EditorView.h"
-#include "editor/SelectionRender.h"
+#include "output/SelectionRender.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeSecretStore.h"
 #include "platform/fake/FakeSystemLog.h"

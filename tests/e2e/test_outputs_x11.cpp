@@ -4,11 +4,11 @@
 // tavik-upload-server, and the toasts that say what happened.
 #include "UploadTestSupport.h"
 
-#include "app/ToastCenter.h"
-#include "editor/DesktopEditorOutputs.h"
+#include "widgets/ToastCenter.h"
+#include "output/DesktopEditorOutputs.h"
 #include "editor/EditorView.h"
-#include "editor/OutputMessages.h"
-#include "editor/SelectionRender.h"
+#include "output/OutputMessages.h"
+#include "output/SelectionRender.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeSecretStore.h"
 #include "platform/fake/FakeSystemLog.h"

@@ -2,8 +2,8 @@
 // The output actions through the editor's keys and buttons, with recorded
 // outputs: what reaches the clipboard, the toasts, the uploader and the disk.
 #include "editor/EditorView.h"
-#include "editor/OutputMessages.h"
-#include "editor/SaveTarget.h"
+#include "output/OutputMessages.h"
+#include "output/SaveTarget.h"
 #include "support/FakeEditorOutputs.h"
 #include "upload/Uploader.h"
 

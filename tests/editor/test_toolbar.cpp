@@ -3,7 +3,7 @@
 #include "editor/ColorStrip.h"
 #include "editor/EditorView.h"
 #include "editor/StripColors.h"
-#include "editor/ToolbarControls.h"
+#include "widgets/ToolbarControls.h"
 #include "support/FakeEditorOutputs.h"
 #include "support/MouseDriver.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "capture/FakeDesktop.h"
-#include "capture/OffscreenScreens.h"
+#include "support/FakeDesktop.h"
+#include "support/OffscreenScreens.h"
 #include "platform/wayland/ActiveOutputDesktop.h"
 #include "platform/wayland/kde/KWinActiveOutput.h"
 #include "platform/wayland/kde/KWinPlacementScript.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "editor/EditorOutputs.h"
+#include "output/EditorOutputs.h"
 
 #include <QAction>
 #include <QCoro/QCoroSignal>

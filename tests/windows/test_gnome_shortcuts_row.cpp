@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/wayland/gnome/GnomeKeybindings.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AppFixture.h"
+#include "support/AppFixture.h"
 
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/ToastSurface.h" // widgets: the offer is a small window of Tavik's own
+#include "widgets/ToastSurface.h" // widgets: the offer is a small window of Tavik's own
 
 class QPushButton;
 

@@ -3,7 +3,7 @@
 
 #include "platform/wayland/gnome/GnomeClipboardOfferWindow.h"
 #include "platform/wayland/gnome/KeyboardFocus.h"
-#include "editor/Pasteboard.h" // the same clipboard contents as every other copy
+#include "output/Pasteboard.h" // the same clipboard contents as every other copy
 #include "platform/Clock.h"
 
 #include <QClipboard>

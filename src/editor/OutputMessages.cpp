@@ -1,8 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/OutputMessages.h"
-
-#include <QUrl>
-
-QString linkCopiedMessage(const QUrl& link) {
-    return QStringLiteral("Link copied  ·  ") + link.host() + link.path();
-}

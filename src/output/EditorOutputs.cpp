@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/EditorOutputs.h"
+
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+// The toast may come long after the copy: by then the screen may be gone,
+// and the toast goes to the primary one.
+ClipboardLanded toastOnLanding(EditorOutputs& outputs, const QString& message, QScreen* screen) {
+    return [&outputs, message, screen = QPointer<QScreen>(screen)](bool landed) {
+        if (landed)
+            outputs.toast(message, screen);
+    };
+}
+
+} // namespace
+
+void EditorOutputs::copyImageThenToast(const QByteArray& png, const QString& message,
+                                       QScreen* screen) {
+    copyImage(png, toastOnLanding(*this, message, screen));
+}
+
+void EditorOutputs::copyTextThenToast(const QString& text, const QString& message,
+                                      QScreen* screen) {
+    copyText(text, toastOnLanding(*this, message, screen));
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/OffscreenScreens.h"
 
+#include "capture/CaptureKind.h"
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"
 
@@ -39,6 +40,8 @@ QScreen* screenNamed(const QString& name) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(CaptureKind)
+
 class TestOverlayWindow final : public QObject {
     Q_OBJECT
 
@@ -46,12 +49,12 @@ class TestOverlayWindow final : public QObject {
     std::unique_ptr<KeyRecorder> m_recorder;
     QStringList m_events;
 
-    void build(bool fullScreen = false, bool scrolling = false, const QString& screen = "right") {
+    void build(CaptureKind kind = CaptureKind::area, const QString& screen = "right") {
         QScreen* target = screenNamed(screen);
         QImage image(target->geometry().size() * target->devicePixelRatio(), QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
         m_overlay = std::make_unique<OverlayWindow>(
-            target, image, fullScreen, scrolling,
+            target, image, kind,
             [this](QRect rect) {
                 m_events << QStringLiteral("scroll %1,%2 %3x%4 visible=%5")
                                 .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
@@ -101,23 +104,22 @@ private Q_SLOTS:
     }
 
     void opensWithTheWholeScreenSelectedOnlyForFullScreen_data() {
-        QTest::addColumn<bool>("fullScreen");
-        QTest::addColumn<bool>("scrolling");
-        QTest::newRow("area") << false << false;
-        QTest::newRow("full screen") << true << false;
-        QTest::newRow("scrolling") << false << true;
+        QTest::addColumn<CaptureKind>("kind");
+        QTest::newRow("area") << CaptureKind::area;
+        QTest::newRow("full screen") << CaptureKind::fullScreen;
+        QTest::newRow("scrolling") << CaptureKind::scrolling;
     }
 
     void opensWithTheWholeScreenSelectedOnlyForFullScreen() {
-        QFETCH(bool, fullScreen);
-        QFETCH(bool, scrolling);
-        build(fullScreen, scrolling);
+        QFETCH(CaptureKind, kind);
+        build(kind);
+        const bool fullScreen = kind == CaptureKind::fullScreen;
         EditorView* editor = m_overlay->editor();
         QCOMPARE(editor->selection().has_value(), fullScreen);
         if (fullScreen)
             QCOMPARE(*editor->selection(), editor->bounds());
         QCOMPARE(editor->isToolbarShown(), fullScreen);
-        QCOMPARE(editor->startsScrollOnSelect, scrolling);
+        QCOMPARE(editor->startsScrollOnSelect, kind == CaptureKind::scrolling);
     }
 
     void routesKeysToTheEditorFirst_data() {
@@ -168,7 +170,7 @@ private Q_SLOTS:
     }
 
     void scrollSelectionDismissesBeforeHandingOver() {
-        build(false, true);
+        build(CaptureKind::scrolling);
         m_overlay->editor()->onScrollCapture(QRect(10, 20, 300, 200));
         QCOMPARE(m_events, (QStringList{"close visible=0 routing=0", "scroll 10,20 300x200 visible=0"}));
     }

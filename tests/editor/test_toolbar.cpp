@@ -125,8 +125,8 @@ QAccessible::Role accessibleRole(QWidget* widget) {
 // keyboard, routing every key to the editor first, and the toolbar up.
 struct Overlay {
     Overlay()
-        : window(QGuiApplication::primaryScreen(), screenOf(QGuiApplication::primaryScreen()), true,
-                 false, {}, [this] { closed = true; }) {
+        : window(QGuiApplication::primaryScreen(), screenOf(QGuiApplication::primaryScreen()),
+                 CaptureKind::fullScreen, {}, [this] { closed = true; }) {
         editor()->setOutputs(&outputs);
         window.present();
         if (!QTest::qWaitForWindowActive(&window))

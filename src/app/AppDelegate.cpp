@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 // Long enough for the tray icon to be in place, so the window can find it.
-constexpr auto kWelcomeDelay = 800ms;
+constexpr auto welcomeDelay = 800ms;
 } // namespace
 
 AppDelegate::AppDelegate(ShortcutSettings& shortcuts, CaptureController& capture, Clock& clock,
@@ -38,7 +38,7 @@ void AppDelegate::didFinishLaunching() {
     connect(&m_shortcuts, &ShortcutSettings::hotKeyPressed, this,
             [controller](HotKeyAction action) {
                 if (controller)
-                    controller->capture(action, kHotKeyCaptureDelay);
+                    controller->capture(action, hotKeyCaptureDelay);
             });
     m_shortcuts.registerAll();
 
@@ -47,14 +47,14 @@ void AppDelegate::didFinishLaunching() {
         m_hooks.moveToApplicationsIfNeeded ? m_hooks.moveToApplicationsIfNeeded() : true;
     if (!goOn)
         return; // the moved copy runs its own start-up
-    m_clock.callLater(kWelcomeDelay, this, [this] { welcomeOnceIdle(); });
+    m_clock.callLater(welcomeDelay, this, [this] { welcomeOnceIdle(); });
 }
 
 void AppDelegate::welcomeOnceIdle() {
     // A capture asked for at start (one that closed the offer, a desktop
     // shortcut's `tavik area`) keeps the screen until it ends.
     if (m_capture.isCapturing() || m_capture.overlay() || m_capture.scrollSession()) {
-        m_clock.callLater(kWelcomeDelay, this, [this] { welcomeOnceIdle(); });
+        m_clock.callLater(welcomeDelay, this, [this] { welcomeOnceIdle(); });
         return;
     }
     const bool welcomed = m_hooks.showWelcomeOnFirstLaunch && m_hooks.showWelcomeOnFirstLaunch();

@@ -39,9 +39,9 @@ QIcon pinIcon() {
 }
 
 QIcon themedTrayIcon() {
-    return QIcon::fromTheme(QLatin1String(kApplicationId) + QStringLiteral("-symbolic"), pinIcon());
+    return QIcon::fromTheme(QLatin1String(applicationId) + QStringLiteral("-symbolic"), pinIcon());
 }
 
 QIcon applicationIcon() {
-    return QIcon::fromTheme(QLatin1String(kApplicationId), pinIcon());
+    return QIcon::fromTheme(QLatin1String(applicationId), pinIcon());
 }

@@ -11,11 +11,11 @@ namespace {
 
 // The status-notifier watcher of KDE Plasma, and of GNOME's extensions that
 // show such icons: Qt's D-Bus tray icon registers there.
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 // Asking costs at most one round trip to the X server or the session bus.
-constexpr auto kPollInterval = 2s;
+constexpr auto pollInterval = 2s;
 
 } // namespace
 
@@ -23,15 +23,15 @@ QtSystemTray::QtSystemTray(QObject* parent)
     : SystemTray(parent), m_available(QSystemTrayIcon::isSystemTrayAvailable()) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        auto* watcher = new QDBusServiceWatcher(kWatcherService, bus,
+        auto* watcher = new QDBusServiceWatcher(watcherService, bus,
                                                 QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &QtSystemTray::askAgain);
         for (const char* host : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-            bus.connect(kWatcherService, kWatcherPath, kWatcherService, QLatin1String(host), this,
+            bus.connect(watcherService, watcherPath, watcherService, QLatin1String(host), this,
                         SLOT(askAgain()));
     }
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        m_poll.setInterval(kPollInterval);
+        m_poll.setInterval(pollInterval);
         connect(&m_poll, &QTimer::timeout, this, &QtSystemTray::askAgain);
         m_poll.start();
     }

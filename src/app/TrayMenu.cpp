@@ -16,7 +16,7 @@ TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture, cons
         connect(item, &QAction::triggered, this, [controller, action] {
             // The menu has to be gone from the screen before it is captured.
             if (controller)
-                controller->capture(action, kMenuCaptureDelay);
+                controller->capture(action, menuCaptureDelay);
         });
         m_captures[indexOf(action)] = item;
     }

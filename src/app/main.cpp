@@ -51,7 +51,7 @@
 namespace {
 
 // Long enough to be read: it is more than a confirmation.
-constexpr double kWaylandNoticeSeconds = 8;
+constexpr double waylandNoticeSeconds = 8;
 
 void setIdentity() {
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
@@ -59,7 +59,7 @@ void setIdentity() {
     QApplication::setApplicationVersion(QStringLiteral(TAVIK_VERSION));
     // Lets the desktop match the windows to the installed entry and its icon
     // (on X11 the entry names the window class as well).
-    QGuiApplication::setDesktopFileName(QLatin1String(kApplicationId));
+    QGuiApplication::setDesktopFileName(QLatin1String(applicationId));
     // A tray program: closing the editor must not end it, or the clipboard it
     // owns would go with it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, &delegate, [&delegate, notice] {
                 if (delegate.trayMenu() && !notice.menuLine.isEmpty())
                     delegate.trayMenu()->showNotice(notice.menuLine, notice.text);
-                showToast(notice.text, QGuiApplication::primaryScreen(), kWaylandNoticeSeconds);
+                showToast(notice.text, QGuiApplication::primaryScreen(), waylandNoticeSeconds);
             });
     }
     // Requests arriving during the start-up's modal question are answered by

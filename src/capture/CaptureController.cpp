@@ -88,7 +88,7 @@ void CaptureController::request(CaptureKind kind, double delaySeconds,
         return;
     m_isCapturing = true;
     if (m_giveWay && m_giveWay())
-        delaySeconds = std::max(delaySeconds, kMenuCaptureDelay);
+        delaySeconds = std::max(delaySeconds, menuCaptureDelay);
     // The capture runs as a task of its own, never inside the caller (a menu
     // action or a hot key dispatch).
     QTimer::singleShot(0, this, [this, delaySeconds, kind, caller] {

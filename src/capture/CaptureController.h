@@ -23,9 +23,9 @@ class QScreen;
 
 // How long each caller waits before the screen is taken: a menu first has to
 // close, the welcome window has to fade; a hot key captures at once.
-inline constexpr double kMenuCaptureDelay = 0.25;
-inline constexpr double kHotKeyCaptureDelay = 0;
-inline constexpr double kWelcomeCaptureDelay = 0.35;
+inline constexpr double menuCaptureDelay = 0.25;
+inline constexpr double hotKeyCaptureDelay = 0;
+inline constexpr double welcomeCaptureDelay = 0.35;
 
 // What the user is shown when a capture cannot be taken.
 struct CaptureFailureReactions {

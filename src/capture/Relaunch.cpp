@@ -8,7 +8,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr auto kQuitDelay = 300ms;
+constexpr auto quitDelay = 300ms;
 }
 
 QString Relauncher::quoted(const QString& path) {
@@ -28,7 +28,7 @@ Relauncher::Relauncher(Clock& clock, DetachedStarter start, std::function<void()
 void Relauncher::relaunch(const QString& programPath) {
     if (m_start)
         m_start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command(programPath)});
-    m_clock.callLater(kQuitDelay, this, [this] {
+    m_clock.callLater(quitDelay, this, [this] {
         if (m_quit)
             m_quit();
     });

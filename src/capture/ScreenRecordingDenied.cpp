@@ -14,7 +14,7 @@ std::optional<QUrl> screenRecordingSettingsURL() {
 }
 
 bool relaunchIsDue(double nowSeconds, double lastRelaunchSeconds) {
-    return nowSeconds - lastRelaunchSeconds > kRelaunchGuardSeconds;
+    return nowSeconds - lastRelaunchSeconds > relaunchGuardSeconds;
 }
 
 DeniedReaction deniedReaction(bool granted, bool askedBefore, double nowSeconds,
@@ -66,12 +66,12 @@ void ScreenRecordingDenied::handle() {
         return;
     }
     const bool granted = m_capture.preflight();
-    const bool asked = m_settings.value(QLatin1String(kScreenRecordingAskedKey), false).toBool();
-    const double last = m_settings.value(QLatin1String(kLastRelaunchKey), 0.0).toDouble();
+    const bool asked = m_settings.value(QLatin1String(screenRecordingAskedKey), false).toBool();
+    const double last = m_settings.value(QLatin1String(lastRelaunchKey), 0.0).toDouble();
     const DeniedReaction reaction = deniedReaction(granted, asked, nowSeconds(), last);
     switch (reaction) {
     case DeniedReaction::rememberAsked:
-        m_settings.setValue(QLatin1String(kScreenRecordingAskedKey), true);
+        m_settings.setValue(QLatin1String(screenRecordingAskedKey), true);
         m_settings.sync();
         return;
     case DeniedReaction::askToSwitchOn:
@@ -82,7 +82,7 @@ void ScreenRecordingDenied::handle() {
         return;
     case DeniedReaction::relaunch:
         // Written before the restart, so the new copy sees it.
-        m_settings.setValue(QLatin1String(kLastRelaunchKey), nowSeconds());
+        m_settings.setValue(QLatin1String(lastRelaunchKey), nowSeconds());
         m_settings.sync();
         showToast(deniedToast(reaction), screen);
         m_relauncher.relaunch(m_services.programPath);

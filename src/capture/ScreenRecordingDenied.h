@@ -15,11 +15,11 @@ class Relauncher;
 class ScreenCapture;
 
 // Settings keys that remember refusals between runs.
-inline constexpr char kScreenRecordingAskedKey[] = "permissions.screenRecordingAsked";
-inline constexpr char kLastRelaunchKey[] = "permissions.lastRelaunch";
+inline constexpr char screenRecordingAskedKey[] = "permissions.screenRecordingAsked";
+inline constexpr char lastRelaunchKey[] = "permissions.lastRelaunch";
 // A refusal within this many seconds after a restart is not met by another
 // restart: restarting did not help, and restarting again would loop.
-inline constexpr double kRelaunchGuardSeconds = 120;
+inline constexpr double relaunchGuardSeconds = 120;
 
 // The system page where screen recording is allowed, if this platform has
 // one. X11 has no such permission, so there is none here; the permission row

@@ -184,7 +184,7 @@ bool MoveToApplications::finishMove(const MovableCopy& copy, const QString& dest
         }
     }
     const QDir data(m_folders.dataHome);
-    const QString id = QLatin1String(kApplicationId);
+    const QString id = QLatin1String(applicationId);
     if (!writeFileCreatingFolders(data.filePath(QStringLiteral("applications/%1.desktop").arg(id)),
                                   desktopEntry(command)) ||
         !writeFileCreatingFolders(

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A manifest lists a few dozen files; anything this large is not one.
-constexpr qint64 kLongestManifest = 1 << 20;
+constexpr qint64 longestManifest = 1 << 20;
 
 fs::path toPath(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -83,7 +83,7 @@ std::optional<QStringList> readManifest(const fs::path& root, QString* why) {
         return std::nullopt;
     }
     QFile file(fromPath(manifest));
-    if (file.size() > kLongestManifest || !file.open(QIODevice::ReadOnly)) {
+    if (file.size() > longestManifest || !file.open(QIODevice::ReadOnly)) {
         fail(why, QStringLiteral("the manifest cannot be read"));
         return std::nullopt;
     }

@@ -66,7 +66,7 @@ QByteArray desktopEntry(const QString& executable) {
                                   "Icon=%2\n"
                                   "Terminal=false\n"
                                   "Categories=Graphics;Utility;\n")
-                       .arg(desktopExecArgument(executable), QLatin1String(kApplicationId));
+                       .arg(desktopExecArgument(executable), QLatin1String(applicationId));
     return text.toUtf8();
 }
 

@@ -91,7 +91,7 @@ QCoro::Task<> Updater::check() {
     if (m_started && result.kind != Kind::managedBySystem && result.kind != Kind::noFeed) {
         // A feed that could not be reached is tried again sooner than a day.
         scheduleIn(reachedFeed ? timeUntilNextCheck(lastCheck(), m_clock.now())
-                               : std::chrono::milliseconds(kRetryInterval));
+                               : std::chrono::milliseconds(retryInterval));
     }
     if (userAsked)
         m_notices.answer(result);
@@ -127,7 +127,7 @@ QCoro::Task<UpdateCheckResult> Updater::fetch(const QUrl& feed) {
     // announced or found to be larger than any real feed.
     connect(reply, &QNetworkReply::downloadProgress, reply,
             [reply, &oversized](qint64 received, qint64 total) {
-                if (received > kMaxFeedBytes || total > kMaxFeedBytes) {
+                if (received > maxFeedBytes || total > maxFeedBytes) {
                     oversized = true;
                     reply->abort();
                 }
@@ -137,7 +137,7 @@ QCoro::Task<UpdateCheckResult> Updater::fetch(const QUrl& feed) {
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (oversized) {
-        result.detail = QStringLiteral("the feed is larger than %1 bytes").arg(kMaxFeedBytes);
+        result.detail = QStringLiteral("the feed is larger than %1 bytes").arg(maxFeedBytes);
     } else if (reply->error() != QNetworkReply::NoError) {
         result.detail = reply->errorString();
     } else if (status != 200) {

@@ -22,9 +22,9 @@ bool isSecureWebAddress(const QUrl& url) {
 }
 
 FeedParse parseReleaseFeed(const QByteArray& json) {
-    if (json.size() > kMaxFeedBytes)
+    if (json.size() > maxFeedBytes)
         return {std::nullopt,
-                QStringLiteral("the feed is larger than %1 bytes").arg(kMaxFeedBytes)};
+                QStringLiteral("the feed is larger than %1 bytes").arg(maxFeedBytes)};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
@@ -43,7 +43,7 @@ FeedParse parseReleaseFeed(const QByteArray& json) {
     const QJsonValue notes = object.value(QLatin1String("notes"));
     if (!notes.isUndefined() && !notes.isNull() && !notes.isString())
         return {std::nullopt, QStringLiteral("the feed's \"notes\" is not text")};
-    release.notes = notes.toString().left(kMaxNotesChars);
+    release.notes = notes.toString().left(maxNotesChars);
     return {release, {}};
 }
 
@@ -55,6 +55,6 @@ std::chrono::milliseconds timeUntilNextCheck(const std::optional<QDateTime>& las
     const qint64 since = lastCheck->msecsTo(now);
     if (since < 0)
         return milliseconds(0);
-    const qint64 interval = std::chrono::duration_cast<milliseconds>(kCheckInterval).count();
+    const qint64 interval = std::chrono::duration_cast<milliseconds>(checkInterval).count();
     return milliseconds(std::max<qint64>(0, interval - since));
 }

@@ -26,9 +26,9 @@ struct Release {
 };
 
 // Larger feeds are refused before they are parsed.
-inline constexpr qint64 kMaxFeedBytes = 64 * 1024;
+inline constexpr qint64 maxFeedBytes = 64 * 1024;
 // Longer release notes are cut to this many characters.
-inline constexpr int kMaxNotesChars = 4000;
+inline constexpr int maxNotesChars = 4000;
 
 struct FeedParse {
     std::optional<Release> release;
@@ -45,9 +45,9 @@ bool isNewerVersion(const QVersionNumber& candidate, const QVersionNumber& curre
 bool isSecureWebAddress(const QUrl& url);
 
 // The automatic check runs once a day.
-inline constexpr std::chrono::hours kCheckInterval{24};
+inline constexpr std::chrono::hours checkInterval{24};
 // After a check that could not reach the feed, the next try comes sooner.
-inline constexpr std::chrono::hours kRetryInterval{1};
+inline constexpr std::chrono::hours retryInterval{1};
 
 // How long until the next automatic check is due: zero when it is due now
 // (never checked, a day has passed, or the last check lies in the future

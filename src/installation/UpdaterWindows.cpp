@@ -109,7 +109,7 @@ DesktopUpdateNotices::DesktopUpdateNotices(std::function<void(const QUrl&)> open
 }
 
 void DesktopUpdateNotices::remind(const UpdateCheckResult& result) {
-    showToast(updateReminderText(result), nullptr, kUpdateReminderSeconds);
+    showToast(updateReminderText(result), nullptr, updateReminderSeconds);
 }
 
 void DesktopUpdateNotices::answer(const UpdateCheckResult& result) {

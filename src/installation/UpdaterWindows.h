@@ -14,7 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 // How long the reminder of a scheduled check stays up.
-inline constexpr double kUpdateReminderSeconds = 5.0;
+inline constexpr double updateReminderSeconds = 5.0;
 
 // The reminder's text, e.g. "Tavik 0.2.0 is available: Check for Updates… in the tray menu".
 QString updateReminderText(const UpdateCheckResult& result);

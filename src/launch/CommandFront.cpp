@@ -24,7 +24,7 @@ QStringList argumentsOf(int argc, char** argv) {
 namespace {
 
 // How long a tray program started for a script gets to answer.
-constexpr int kTrayStartMs = 15000;
+constexpr int trayStartMs = 15000;
 
 std::optional<QString> writeToStandardOutput(QByteArrayView bytes) {
     if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
@@ -44,7 +44,7 @@ bool startTrayProgram() {
     process.setProgram(self);
     process.setArguments({QStringLiteral("--background")});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kStartedForScriptVariable), QStringLiteral("1"));
+    environment.insert(QLatin1String(startedForScriptVariable), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -73,7 +73,7 @@ int runCaptureForCaller(const CommandLine& request, const QString& serverName) {
     }
     if (!outcome && startTrayProgram())
         outcome = SingleInstance::waitForStartingCopy(serverName, request, writeToStandardOutput,
-                                                      kTrayStartMs);
+                                                      trayStartMs);
     if (!outcome) {
         std::fputs("tavik: the program in the tray did not start\n", stderr);
         return 1;
@@ -88,8 +88,8 @@ int runCaptureForCaller(const CommandLine& request, const QString& serverName) {
 } // namespace
 
 bool takeStartedForScript() {
-    const bool started = qgetenv(kStartedForScriptVariable) == "1";
-    qunsetenv(kStartedForScriptVariable);
+    const bool started = qgetenv(startedForScriptVariable) == "1";
+    qunsetenv(startedForScriptVariable);
     return started;
 }
 

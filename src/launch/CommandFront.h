@@ -11,7 +11,7 @@ QStringList argumentsOf(int argc, char** argv);
 
 // Set in the environment of a tray program that was started for a script's
 // capture (`tavik fullscreen --output …` with no copy running).
-inline constexpr char kStartedForScriptVariable[] = "TAVIK_STARTED_FOR_SCRIPT";
+inline constexpr char startedForScriptVariable[] = "TAVIK_STARTED_FOR_SCRIPT";
 // Whether this process was started so. The mark is taken off the environment,
 // so that nothing this process starts later (a relaunch) inherits it.
 bool takeStartedForScript();

@@ -8,7 +8,7 @@
 namespace {
 
 // Longer waits are surely a typo (milliseconds for seconds).
-constexpr double kLongestDelay = 3600;
+constexpr double longestDelay = 3600;
 
 std::optional<double> number(const QString& text) {
     bool ok = false;
@@ -82,7 +82,7 @@ std::optional<QString> outputPath(const QString& value, const QString& workingFo
     if (!path.startsWith(QLatin1Char('/')))
         path.prepend(workingFolder.endsWith(QLatin1Char('/')) ? workingFolder
                                                               : workingFolder + QLatin1Char('/'));
-    if (QFile::encodeName(path).size() > kLongestOutputPath) {
+    if (QFile::encodeName(path).size() > longestOutputPath) {
         *error = QStringLiteral("--output: the path is too long");
         return std::nullopt;
     }
@@ -125,7 +125,7 @@ ParsedCommandLine parseCapture(CommandLine::Command command, const QStringList& 
         const std::optional<double> seconds = number(*value);
         if (delayGiven)
             return refuse(QStringLiteral("--delay is given twice"));
-        if (!seconds || *seconds < 0 || *seconds > kLongestDelay)
+        if (!seconds || *seconds < 0 || *seconds > longestDelay)
             return refuse(
                 QStringLiteral("--delay takes seconds from 0 to 3600, not '%1'").arg(*value));
         result.delay = *seconds;
@@ -248,14 +248,14 @@ QString usageText() {
 
 namespace {
 
-constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+constexpr auto base64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 QByteArray captureLine(const char* word, const CommandLine& request) {
     QByteArray line = word + (' ' + QByteArray::number(request.delay, 'g', 17));
     if (request.toStandardOutput())
         line += " stdout";
     else if (!request.output.isEmpty())
-        line += " file:" + QFile::encodeName(request.output).toBase64(kBase64);
+        line += " file:" + QFile::encodeName(request.output).toBase64(base64Options);
     if (request.clipboard)
         line += " clipboard";
     return line + '\n';
@@ -266,9 +266,9 @@ QByteArray captureLine(const char* word, const CommandLine& request) {
 // caller.
 std::optional<QString> decodeOutputFile(const QByteArray& word) {
     const QByteArray::FromBase64Result result =
-        QByteArray::fromBase64Encoding(word, kBase64 | QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray::fromBase64Encoding(word, base64Options | QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray& path = result.decoded;
-    if (!result || path.isEmpty() || path.size() > kLongestOutputPath || !path.startsWith('/') ||
+    if (!result || path.isEmpty() || path.size() > longestOutputPath || !path.startsWith('/') ||
         path.contains('\0'))
         return std::nullopt;
     return QFile::decodeName(path);
@@ -301,7 +301,7 @@ QByteArray encodeRequest(const CommandLine& request) {
 }
 
 std::optional<CommandLine> decodeRequest(const QByteArray& line) {
-    if (!line.endsWith('\n') || line.size() > kLongestRequestLine)
+    if (!line.endsWith('\n') || line.size() > longestRequestLine)
         return std::nullopt;
     const QList<QByteArray> words = line.chopped(1).split(' ');
     const QByteArray& word = words.first();
@@ -320,7 +320,7 @@ std::optional<CommandLine> decodeRequest(const QByteArray& line) {
         return std::nullopt;
     const auto command = captureCommand(QString::fromLatin1(word));
     const std::optional<double> delay = number(QString::fromLatin1(words[1]));
-    if (!command || !delay || *delay < 0 || *delay > kLongestDelay)
+    if (!command || !delay || *delay < 0 || *delay > longestDelay)
         return std::nullopt;
     CommandLine result = only(*command);
     result.delay = *delay;

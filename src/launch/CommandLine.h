@@ -10,9 +10,9 @@
 
 // The longest line a request travels in: a path of the longest length Linux
 // allows (4095 bytes) written in base64, with room for the rest.
-inline constexpr qsizetype kLongestRequestLine = 6000;
+inline constexpr qsizetype longestRequestLine = 6000;
 // The longest path `--output` takes, in bytes, as Linux limits a path.
-inline constexpr qsizetype kLongestOutputPath = 4095;
+inline constexpr qsizetype longestOutputPath = 4095;
 
 // What the user asked for on the command line. Pure: no application object
 // is needed to read it, so a request for a running copy leaves at once.

@@ -21,16 +21,16 @@ namespace {
 
 // A client that has not sent its whole line by then is dropped, so that a
 // stuck or hostile one cannot hold connections open.
-constexpr int kRequestTimeMs = 2000;
-const char* const kDeadlineName = "tavik-request-deadline";
+constexpr int requestTimeMs = 2000;
+const char* const deadlineName = "tavik-request-deadline";
 
 // After the "ok\n" that takes a request whose caller waits, one of
 //   "done N\n" and N bytes for the caller's standard output, or
 //   "failed REASON\n", the reason in one line of UTF-8.
-constexpr qsizetype kLongestAnswerLine = 1024;
+constexpr qsizetype longestAnswerLine = 1024;
 
 QByteArray failureLine(const QString& reason) {
-    QByteArray text = reason.simplified().toUtf8().left(kLongestAnswerLine - 16);
+    QByteArray text = reason.simplified().toUtf8().left(longestAnswerLine - 16);
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';
@@ -155,7 +155,7 @@ public:
     // The next line of at most `limit` bytes; nothing when the copy closes
     // first or `deadline` passes.
     std::optional<QByteArray> readLine(QDeadlineTimer deadline,
-                                       qsizetype limit = kLongestAnswerLine) {
+                                       qsizetype limit = longestAnswerLine) {
         qsizetype end = -1;
         while ((end = m_buffer.indexOf('\n')) < 0) {
             if (m_buffer.size() > limit || !more(int(deadline.remainingTime())))
@@ -170,7 +170,7 @@ public:
     std::optional<CaptureOutcome>
     stream(qint64 size, const std::function<std::optional<QString>(QByteArrayView)>& write) {
         while (size > 0) {
-            if (m_buffer.isEmpty() && !more(kForever))
+            if (m_buffer.isEmpty() && !more(forever))
                 return badAnswer("the image arrived incomplete: the program in the tray ended");
             const QByteArray chunk =
                 m_buffer.left(qsizetype(std::min<qint64>(size, m_buffer.size())));
@@ -183,7 +183,7 @@ public:
     }
 
 private:
-    static constexpr int kForever = -1;
+    static constexpr int forever = -1;
 
     bool more(int timeoutMs) {
         const bool ready = m_socket.waitForReadyRead(timeoutMs);
@@ -303,14 +303,14 @@ void SingleInstance::accept() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         // Bounded: a line longer than any request is refused as soon as the
         // buffer holds it, and nothing more is read from a caller that waits.
-        socket->setReadBufferSize(kLongestRequestLine + 1);
+        socket->setReadBufferSize(longestRequestLine + 1);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         auto* deadline = new QTimer(socket);
-        deadline->setObjectName(QLatin1String(kDeadlineName));
+        deadline->setObjectName(QLatin1String(deadlineName));
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, &QLocalSocket::abort);
-        deadline->start(kRequestTimeMs);
+        deadline->start(requestTimeMs);
         if (socket->bytesAvailable() > 0)
             read(socket);
     }
@@ -318,11 +318,11 @@ void SingleInstance::accept() {
 
 void SingleInstance::read(QLocalSocket* socket) {
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kLongestRequestLine)
+        if (socket->bytesAvailable() > longestRequestLine)
             socket->abort();
         return;
     }
-    const QByteArray line = socket->readLine(kLongestRequestLine + 1);
+    const QByteArray line = socket->readLine(longestRequestLine + 1);
     const std::optional<CommandLine> request = decodeRequest(line);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     if (!request) {
@@ -338,6 +338,6 @@ void SingleInstance::read(QLocalSocket* socket) {
         return;
     }
     // The caller waits as long as the capture takes.
-    delete socket->findChild<QTimer*>(QLatin1String(kDeadlineName));
+    delete socket->findChild<QTimer*>(QLatin1String(deadlineName));
     Q_EMIT requestReceived(*request, CaptureReply(socket));
 }

@@ -38,7 +38,7 @@ void DesktopEditorOutputs::copyText(const QString& text, ClipboardLanded landed)
 }
 
 void DesktopEditorOutputs::toast(const QString& message, QScreen* screen) {
-    m_toasts.show(message, screen, std::chrono::milliseconds(std::llround(kToastSeconds * 1000)));
+    m_toasts.show(message, screen, std::chrono::milliseconds(std::llround(defaultToastSeconds * 1000)));
 }
 
 QCoro::Task<UploadOutcome<QUrl>> DesktopEditorOutputs::upload(QByteArray png, QSize pixelSize) {

@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr qsizetype kIdatChunkBytes = 1 << 20;
-constexpr int kStripRows = 32;
+constexpr qsizetype idatChunkBytes = 1 << 20;
+constexpr int stripRows = 32;
 
 enum FilterType : uchar {
     FilterNone = 0,
@@ -251,7 +251,7 @@ public:
         } else {
             if (m_strip.isNull() || y < m_stripTop || y >= m_stripTop + m_strip.height()) {
                 m_stripTop = y;
-                const int rows = std::min(kStripRows, m_source.height() - y);
+                const int rows = std::min(stripRows, m_source.height() - y);
                 QImage view(m_source.constScanLine(y), m_source.width(), rows,
                             m_source.bytesPerLine(), m_source.format());
                 view.setColorTable(m_source.colorTable());
@@ -365,10 +365,10 @@ QByteArray encode(const QImage& image, const PngWriteOptions& options) {
     RowReader reader(source, alpha);
     RowFilter filter(options.filters, rowBytes, bpp);
     const std::vector<uchar> zeros(size_t(rowBytes), 0);
-    std::vector<uchar> strip(size_t(kStripRows) * size_t(rowBytes + 1));
+    std::vector<uchar> strip(size_t(stripRows) * size_t(rowBytes + 1));
     const uchar* prev = zeros.data();
-    for (int y0 = 0; y0 < source.height(); y0 += kStripRows) {
-        const int rows = std::min(kStripRows, source.height() - y0);
+    for (int y0 = 0; y0 < source.height(); y0 += stripRows) {
+        const int rows = std::min(stripRows, source.height() - y0);
         for (int r = 0; r < rows; ++r) {
             const uchar* cur = reader.row(y0 + r);
             filter(cur, prev, strip.data() + size_t(r) * size_t(rowBytes + 1));
@@ -409,9 +409,9 @@ QByteArray encode(const QImage& image, const PngWriteOptions& options) {
         appendChunk(png, "pHYs", phys);
     }
 
-    for (qsizetype at = 0; at < stream.size(); at += kIdatChunkBytes)
+    for (qsizetype at = 0; at < stream.size(); at += idatChunkBytes)
         appendChunk(png, "IDAT", stream.constData() + at,
-                    std::min(kIdatChunkBytes, stream.size() - at));
+                    std::min(idatChunkBytes, stream.size() - at));
     appendChunk(png, "IEND", nullptr, 0);
     return png;
 }

@@ -6,8 +6,8 @@
 // it to the desktop where the desktop asks for it (the Wayland app id); on X11
 // the entry's StartupWMClass names the window class instead. The data files
 // take the same id from TAVIK_APP_ID in CMake.
-inline constexpr char kApplicationId[] = "app.tavik.Tavik";
+inline constexpr char applicationId[] = "app.tavik.Tavik";
 
 // The title of a toast's window, by which a compositor's rules can tell toasts
 // from the windows that are meant to take the keyboard.
-inline constexpr char kToastWindowTitle[] = "Tavik notice";
+inline constexpr char toastWindowTitle[] = "Tavik notice";

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString entryName = QLatin1String(kApplicationId) + QStringLiteral(".desktop");
+const QString entryName = QLatin1String(applicationId) + QStringLiteral(".desktop");
 // The name versions before the application id wrote; still honoured and
 // removed, so that an upgrade neither loses the setting nor starts twice.
 const QString earlierEntryName = QStringLiteral("tavik.desktop");

@@ -10,12 +10,12 @@
 #include <QScreen>
 
 namespace {
-constexpr double kStrokeInset = 1.5;
-constexpr double kLineWidth = 2;
+constexpr double strokeInset = 1.5;
+constexpr double dashLineWidth = 2;
 // Qt measures dashes in line widths: 6 points on, 4 off.
-const QList<qreal> kDashes{6 / kLineWidth, 4 / kLineWidth};
-constexpr QColor kDarkLine(0, 0, 0, 128);
-constexpr QColor kSystemRed(0xFF, 0x3B, 0x30);
+const QList<qreal> dashPattern{6 / dashLineWidth, 4 / dashLineWidth};
+constexpr QColor darkLine(0, 0, 0, 128);
+constexpr QColor systemRed(0xFF, 0x3B, 0x30);
 } // namespace
 
 DashedBorderView::DashedBorderView(QWidget* parent)
@@ -37,7 +37,7 @@ void DashedBorderView::resizeEvent(QResizeEvent*) {
     // window is cut to the ring the frame is drawn in.
     const QRect outer = rect();
     const QRect inner =
-        outer.adjusted(kBorderOutset, kBorderOutset, -kBorderOutset, -kBorderOutset);
+        outer.adjusted(borderOutset, borderOutset, -borderOutset, -borderOutset);
     setMask(QRegion(outer).subtracted(QRegion(inner)));
 }
 
@@ -48,7 +48,7 @@ void DashedBorderView::paintEvent(QPaintEvent*) {
 
 void DashedBorderView::paintFrame(QPainter& p) const {
     const QRectF r =
-        QRectF(rect()).adjusted(kStrokeInset, kStrokeInset, -kStrokeInset, -kStrokeInset);
+        QRectF(rect()).adjusted(strokeInset, strokeInset, -strokeInset, -strokeInset);
     // The dashes start at the bottom-left corner and run along the bottom edge
     // first, then up the right side.
     QPainterPath path;
@@ -60,10 +60,10 @@ void DashedBorderView::paintFrame(QPainter& p) const {
 
     p.setRenderHint(QPainter::Antialiasing);
     // The dark line under the dashes keeps them visible on light and on red pages.
-    QPen pen(kDarkLine, kLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(darkLine, dashLineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.strokePath(path, pen);
-    pen.setColor(kSystemRed);
-    pen.setDashPattern(kDashes);
+    pen.setColor(systemRed);
+    pen.setDashPattern(dashPattern);
     pen.setDashOffset(0);
     p.strokePath(path, pen);
 }

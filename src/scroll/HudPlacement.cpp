@@ -6,12 +6,12 @@
 
 namespace {
 // Between the capture area's edge and the status panel.
-constexpr int kGapToArea = 10;
+constexpr int gapToArea = 10;
 // The panel keeps this far from the visible frame's edges.
-constexpr int kScreenMargin = 8;
+constexpr int screenMargin = 8;
 // Where the panel goes when there is no room on either side of the area: over
 // the area near the visible bottom (the session leaves it out of its frames).
-constexpr int kLastResortAboveBottom = 20;
+constexpr int lastResortAboveBottom = 20;
 } // namespace
 
 QPoint hudPosition(QSize panel, QRect area, QRect visible) {
@@ -26,14 +26,14 @@ QPoint hudPosition(QSize panel, QRect area, QRect visible) {
     const int visibleBottomEdge = visible.top() + visible.height();
     const int visibleRightEdge = visible.left() + visible.width();
 
-    int y = areaBottomEdge + kGapToArea;
-    if (y + h > visibleBottomEdge - kScreenMargin)
-        y = area.top() - kGapToArea - h;
-    if (y < visible.top() + kScreenMargin)
-        y = visibleBottomEdge - kLastResortAboveBottom - h;
+    int y = areaBottomEdge + gapToArea;
+    if (y + h > visibleBottomEdge - screenMargin)
+        y = area.top() - gapToArea - h;
+    if (y < visible.top() + screenMargin)
+        y = visibleBottomEdge - lastResortAboveBottom - h;
 
-    x = std::max(x, visible.left() + kScreenMargin);
-    x = std::min(x, visibleRightEdge - w - kScreenMargin);
+    x = std::max(x, visible.left() + screenMargin);
+    x = std::min(x, visibleRightEdge - w - screenMargin);
     return {x, y};
 }
 
@@ -42,15 +42,15 @@ QPoint hudPositionOffArea(QSize panel, QRect area, QRect visible) {
     if (!QRect(usual, panel).intersects(area))
         return usual;
     const int visibleRightEdge = visible.left() + visible.width();
-    const int right = area.left() + area.width() + kGapToArea;
-    if (right + panel.width() <= visibleRightEdge - kScreenMargin)
+    const int right = area.left() + area.width() + gapToArea;
+    if (right + panel.width() <= visibleRightEdge - screenMargin)
         return {right, usual.y()};
-    const int left = area.left() - kGapToArea - panel.width();
-    if (left >= visible.left() + kScreenMargin)
+    const int left = area.left() - gapToArea - panel.width();
+    if (left >= visible.left() + screenMargin)
         return {left, usual.y()};
     return usual;
 }
 
 QRect borderGeometry(QRect area) {
-    return area.adjusted(-kBorderOutset, -kBorderOutset, kBorderOutset, kBorderOutset);
+    return area.adjusted(-borderOutset, -borderOutset, borderOutset, borderOutset);
 }

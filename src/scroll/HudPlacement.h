@@ -9,7 +9,7 @@
 // global points (top-left origin, y downward).
 
 // Points between the capture area and the dashed frame's outer edge.
-inline constexpr int kBorderOutset = 3;
+inline constexpr int borderOutset = 3;
 
 // The top-left corner of a status panel of `panel` size for `area` on a screen
 // whose visible frame (without panels and docks) is `visible`: centred 10
@@ -25,5 +25,5 @@ QPoint hudPosition(QSize panel, QRect area, QRect visible);
 // none: the panel must then keep out of every frame some other way.
 QPoint hudPositionOffArea(QSize panel, QRect area, QRect visible);
 
-// The frame window's geometry: `area` grown by kBorderOutset on every side.
+// The frame window's geometry: `area` grown by borderOutset on every side.
 QRect borderGeometry(QRect area);

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr double kCornerRadius = 10;
-constexpr double kButtonRadius = 6;
-constexpr int kButtonHeight = 28;
-constexpr int kButtonMinWidth = 54;
+constexpr double cornerRadius = 10;
+constexpr double buttonCornerRadius = 6;
+constexpr int buttonHeight = 28;
+constexpr int buttonMinWidth = 54;
 // Room on each side of a button's title, as a bezel button leaves.
-constexpr int kTitlePadding = 8;
+constexpr int titlePadding = 8;
 
 // A one-line label that cuts its text at the end with an ellipsis instead of
 // growing, so the buttons beside it keep their size. text() stays whole, and
@@ -51,8 +51,8 @@ void setTitle(QAbstractButton& button, const QString& title) {
     button.setToolTip(title);
     // The toolbar's fixed 30 points would cut the title: as wide as the title
     // needs, never under the minimum, and always the toolbar's height.
-    const int titleWidth = button.fontMetrics().horizontalAdvance(title) + 2 * kTitlePadding;
-    button.setMinimumSize(std::max(kButtonMinWidth, titleWidth), kButtonHeight);
+    const int titleWidth = button.fontMetrics().horizontalAdvance(title) + 2 * titlePadding;
+    button.setMinimumSize(std::max(buttonMinWidth, titleWidth), buttonHeight);
 }
 
 ClosureButton* makeTitledButton(const QString& title, const QString& accessibleName,
@@ -65,7 +65,7 @@ ClosureButton* makeTitledButton(const QString& title, const QString& accessibleN
     // cannot reach these buttons, only the mouse and assistive technology.
     button->setFocusPolicy(Qt::NoFocus);
     setTitle(*button, title);
-    button->setMaximumSize(QWIDGETSIZE_MAX, kButtonHeight);
+    button->setMaximumSize(QWIDGETSIZE_MAX, buttonHeight);
     button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return button;
 }
@@ -130,18 +130,18 @@ QString ScrollHUD::shownText() const {
 }
 
 void ScrollHUD::resizeEvent(QResizeEvent*) {
-    cutToRoundedRect(*this, kCornerRadius);
+    cutToRoundedRect(*this, cornerRadius);
 }
 
 void ScrollHUD::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), kFloatingSurfaceColor);
+    p.fillRect(rect(), floatingSurfaceColor);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     // The toolbar's buttons have no fill of their own; the link button, the
     // default choice, stands on the accent colour drawn beneath it.
     p.setBrush(accentColor());
-    p.drawRoundedRect(QRectF(m_linkButton->geometry()), kButtonRadius, kButtonRadius);
+    p.drawRoundedRect(QRectF(m_linkButton->geometry()), buttonCornerRadius, buttonCornerRadius);
 }
 
 void placeHUD(ScrollHUD& hud, QRect area, QScreen* screen, bool offArea) {

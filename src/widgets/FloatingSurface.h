@@ -8,7 +8,7 @@ class QWidget;
 // The dark rounded surface of the program's floating windows (toasts, the
 // scrolling capture's status panel): opaque enough to read white text over
 // any wallpaper.
-inline constexpr QColor kFloatingSurfaceColor(24, 24, 26, 222);
+inline constexpr QColor floatingSurfaceColor(24, 24, 26, 222);
 
 // Cuts `window` to a rectangle with corners of `radius`. Without a compositing
 // manager X11 has no translucent windows, and the corners outside the rounded

@@ -28,7 +28,7 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
-        setWindowTitle(QString::fromLatin1(kToastWindowTitle));
+        setWindowTitle(QString::fromLatin1(toastWindowTitle));
 
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);

@@ -16,7 +16,7 @@ class QScreen;
 class QWidget;
 
 // How long a confirmation ("Image copied", "Saved", "Uploading…") stays up.
-inline constexpr double kToastSeconds = 1.3;
+inline constexpr double defaultToastSeconds = 1.3;
 
 // The toasts that are up, oldest first; in practice never more than one,
 // since every new toast takes the previous ones down. Main thread only.
@@ -64,4 +64,4 @@ private:
 };
 
 // The one way to show a status message. `seconds` is positive.
-void showToast(const QString& message, QScreen* screen, double seconds = kToastSeconds);
+void showToast(const QString& message, QScreen* screen, double seconds = defaultToastSeconds);

@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr int kMarginX = 18;
-constexpr int kMarginY = 10;
-constexpr int kCornerRadius = 12;
-constexpr int kDistanceFromBottom = 80;
+constexpr int marginX = 18;
+constexpr int marginY = 10;
+constexpr int cornerRadius = 12;
+constexpr int distanceFromBottom = 80;
 
 } // namespace
 
 ToastSurface::ToastSurface(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kMarginX, kMarginY, kMarginX, kMarginY);
+    layout->setContentsMargins(marginX, marginY, marginX, marginY);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -32,13 +32,13 @@ void ToastSurface::placeNearBottomOf(QScreen& screen) {
     const QRect area = screen.availableGeometry();
     setScreen(&screen);
     move(area.x() + (area.width() - width()) / 2,
-         area.y() + area.height() - kDistanceFromBottom - height());
+         area.y() + area.height() - distanceFromBottom - height());
 }
 
 void ToastSurface::resizeEvent(QResizeEvent*) {
-    cutToRoundedRect(*this, kCornerRadius);
+    cutToRoundedRect(*this, cornerRadius);
 }
 
 void ToastSurface::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), kFloatingSurfaceColor);
+    QPainter(this).fillRect(rect(), floatingSurfaceColor);
 }

@@ -2,10 +2,10 @@
 #include "windows/WelcomePlacement.h"
 
 namespace {
-constexpr int kSideInset = 24;
-constexpr int kEdgeInset = 10;
+constexpr int sideInset = 24;
+constexpr int edgeInset = 10;
 
-const QString kAlwaysAway =
+const QString alwaysAway =
     QStringLiteral("There's no main window: Tavik is always one shortcut away.");
 } // namespace
 
@@ -31,10 +31,10 @@ QPoint welcomeWindowOrigin(const QRect& available, const QSize& size, TrayPlace 
                                             (available.height() - size.height()) / 2);
     // QRect::right() and bottom() are the last pixels inside; x() + width()
     // is the edge itself.
-    const int x = isLeft(place) ? available.x() + kSideInset
-                                : available.x() + available.width() - size.width() - kSideInset;
-    const int y = isTop(place) ? available.y() + kEdgeInset
-                               : available.y() + available.height() - size.height() - kEdgeInset;
+    const int x = isLeft(place) ? available.x() + sideInset
+                                : available.x() + available.width() - size.width() - sideInset;
+    const int y = isTop(place) ? available.y() + edgeInset
+                               : available.y() + available.height() - size.height() - edgeInset;
     return {x, y};
 }
 
@@ -48,18 +48,18 @@ QString welcomeWhereLine(TrayPlace place) {
     case TrayPlace::none:
         // The desktop's application menu starts Tavik again, and a second
         // start opens the settings.
-        return kAlwaysAway +
+        return alwaysAway +
                QStringLiteral(" Open Tavik from your applications to change its settings.");
     case TrayPlace::unknown:
-        return QStringLiteral("Look for the pin in your system tray. ") + kAlwaysAway;
+        return QStringLiteral("Look for the pin in your system tray. ") + alwaysAway;
     case TrayPlace::topLeft:
     case TrayPlace::topRight:
         return QStringLiteral("Look for the pin in the tray at the top of your screen. ") +
-               kAlwaysAway;
+               alwaysAway;
     case TrayPlace::bottomLeft:
     case TrayPlace::bottomRight:
         return QStringLiteral("Look for the pin in the tray at the bottom of your screen. ") +
-               kAlwaysAway;
+               alwaysAway;
     }
     return {};
 }

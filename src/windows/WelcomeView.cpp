@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWidth = 460;
+constexpr int windowWidth = 460;
 
 QColor secondaryTextColor(const QPalette& palette) {
     QColor color = palette.color(QPalette::WindowText);
@@ -53,7 +53,7 @@ protected:
         // Drawn pointing up and right, then mirrored into the corner.
         painter.translate(width() / 2.0, height() / 2.0);
         painter.scale(isLeft(m_corner) ? -1 : 1, isTop(m_corner) ? 1 : -1);
-        QPen pen(kPinRed, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(pinRed, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(pen);
         const double r = 7.5;
         painter.drawLine(QPointF(-r, r), QPointF(r, -r));
@@ -126,7 +126,7 @@ QWidget* divider(QWidget* parent) {
 WelcomeView::WelcomeView(ShortcutSettings& shortcuts, QWidget* permissionRow, bool launchAtLogin,
                          QWidget* parent)
     : QWidget(parent), m_shortcuts(shortcuts) {
-    setFixedWidth(kWidth);
+    setFixedWidth(windowWidth);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(20);

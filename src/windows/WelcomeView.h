@@ -16,7 +16,7 @@ class QPushButton;
 class ShortcutSettings;
 
 // The arrow's colour: the pin's red.
-inline const QColor kPinRed = QColor::fromRgbF(1.0f, 0.3f, 0.3f);
+inline const QColor pinRed = QColor::fromRgbF(1.0f, 0.3f, 0.3f);
 
 // The welcome window's contents: where the program lives, its three
 // shortcuts (following the store), the permission row, the login switch and

@@ -34,11 +34,11 @@ QWidget* WelcomeWindowController::window() const { return m_window; }
 WelcomeView* WelcomeWindowController::view() const { return m_view; }
 
 bool WelcomeWindowController::showOnFirstLaunch() {
-    if (m_services.defaults.value(QLatin1String(kOnboardingShownKey), false).toBool())
+    if (m_services.defaults.value(QLatin1String(onboardingShownKey), false).toBool())
         return false;
     // Recorded before it shows, so a window closed by the title bar (or a
     // crash while it is up) still counts as shown.
-    m_services.defaults.setValue(QLatin1String(kOnboardingShownKey), true);
+    m_services.defaults.setValue(QLatin1String(onboardingShownKey), true);
     m_services.defaults.sync();
     show();
     return true;
@@ -56,7 +56,7 @@ void WelcomeWindowController::show() {
 bool WelcomeWindowController::initialLaunchAtLogin() const {
     // On until the user has once left the window through a button.
     return m_services.loginItem.isEnabled() ||
-           !m_services.defaults.value(QLatin1String(kOnboardingLoginAskedKey), false).toBool();
+           !m_services.defaults.value(QLatin1String(onboardingLoginAskedKey), false).toBool();
 }
 
 void WelcomeWindowController::createWindow() {
@@ -92,7 +92,7 @@ void WelcomeWindowController::createWindow() {
         m_window->close();
         // The capture controller waits for the window to be gone from the
         // screen before it takes it.
-        m_services.capture.captureArea(kWelcomeCaptureDelay);
+        m_services.capture.captureArea(welcomeCaptureDelay);
     });
     m_window = window;
     m_view = view;
@@ -116,7 +116,7 @@ void WelcomeWindowController::place() {
 }
 
 void WelcomeWindowController::applyLoginChoice() {
-    m_services.defaults.setValue(QLatin1String(kOnboardingLoginAskedKey), true);
+    m_services.defaults.setValue(QLatin1String(onboardingLoginAskedKey), true);
     m_services.defaults.sync();
     LoginItem& login = m_services.loginItem;
     const bool enabled = login.isEnabled();

@@ -16,8 +16,8 @@ class SystemTray;
 class WelcomeView;
 
 // Settings keys of the welcome window.
-inline constexpr char kOnboardingShownKey[] = "onboarding.shown";
-inline constexpr char kOnboardingLoginAskedKey[] = "onboarding.loginAsked";
+inline constexpr char onboardingShownKey[] = "onboarding.shown";
+inline constexpr char onboardingLoginAskedKey[] = "onboarding.loginAsked";
 
 struct WelcomeServices {
     ShortcutSettings& shortcuts;

@@ -145,13 +145,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<double>("delay");
         QTest::addColumn<bool>("windowGivesWay");
-        QTest::newRow("menu, area") << "area" << kMenuCaptureDelay << false;
-        QTest::newRow("menu, full screen") << "fullscreen" << kMenuCaptureDelay << false;
-        QTest::newRow("menu, scrolling") << "scrolling" << kMenuCaptureDelay << false;
-        QTest::newRow("welcome window") << "area" << kWelcomeCaptureDelay << false;
-        QTest::newRow("hot key, a window gives way") << "area" << kHotKeyCaptureDelay << true;
+        QTest::newRow("menu, area") << "area" << menuCaptureDelay << false;
+        QTest::newRow("menu, full screen") << "fullscreen" << menuCaptureDelay << false;
+        QTest::newRow("menu, scrolling") << "scrolling" << menuCaptureDelay << false;
+        QTest::newRow("welcome window") << "area" << welcomeCaptureDelay << false;
+        QTest::newRow("hot key, a window gives way") << "area" << hotKeyCaptureDelay << true;
         QTest::newRow("welcome window, a window gives way")
-            << "area" << kWelcomeCaptureDelay << true;
+            << "area" << welcomeCaptureDelay << true;
     }
 
     void waitsTheCallersDelayBeforeCapturing() {
@@ -164,7 +164,7 @@ private Q_SLOTS:
             return windowGivesWay;
         });
         if (windowGivesWay)
-            delay = std::max(delay, kMenuCaptureDelay);
+            delay = std::max(delay, menuCaptureDelay);
         if (kind == "area")
             m_controller->captureArea(delay);
         else if (kind == "fullscreen")
@@ -189,7 +189,7 @@ private Q_SLOTS:
     }
 
     void hotKeyCapturesWithoutWaiting() {
-        m_controller->captureArea(kHotKeyCaptureDelay);
+        m_controller->captureArea(hotKeyCaptureDelay);
         QVERIFY(m_controller->isCapturing());
         QVERIFY(m_capture->calls.isEmpty()); // never inside the caller
         settle();
@@ -210,7 +210,7 @@ private Q_SLOTS:
     void refusesRequestsWhileBusy() {
         QFETCH(QString, state);
         if (state == "waiting") {
-            m_controller->captureArea(kMenuCaptureDelay);
+            m_controller->captureArea(menuCaptureDelay);
             settle();
         } else if (state == "editing" || state == "dismissed") {
             openOverlay();
@@ -233,7 +233,7 @@ private Q_SLOTS:
         const int pendingBefore = m_clock->pendingCount();
 
         m_controller->captureArea(0);
-        m_controller->captureFullScreen(kMenuCaptureDelay);
+        m_controller->captureFullScreen(menuCaptureDelay);
         m_controller->captureScrolling(0);
         QCOMPARE(m_controller->isCapturing(), capturingBefore);
         settle();
@@ -244,7 +244,7 @@ private Q_SLOTS:
     }
 
     void choosesTheScreenAfterTheWait() {
-        m_controller->captureArea(kMenuCaptureDelay);
+        m_controller->captureArea(menuCaptureDelay);
         settle();
         m_desktop->pointAt(QStringLiteral("right"));
         m_clock->advance(250ms);

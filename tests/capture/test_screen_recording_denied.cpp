@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The settings URL a test hands in: the X11 build has none of its own.
-const QUrl kPermissionPage(QStringLiteral("test-settings:screen-recording"));
+const QUrl permissionPage(QStringLiteral("test-settings:screen-recording"));
 
 struct Shown {
     QString message;
@@ -30,7 +30,7 @@ struct Flow {
         : path(std::move(programPath)) {}
 
     void handle() { denied.handle(); }
-    double storedRelaunch() const { return settings.value(kLastRelaunchKey, 0.0).toDouble(); }
+    double storedRelaunch() const { return settings.value(lastRelaunchKey, 0.0).toDouble(); }
     static double seconds(const QDateTime& time) { return time.toMSecsSinceEpoch() / 1000.0; }
 
     QString path;
@@ -55,12 +55,12 @@ struct Flow {
             [this](const QString& message, QScreen* screen, double seconds) {
                 toasts << Shown{message, screen, seconds};
             },
-            [this](const QUrl& url) { opened << url; }, kPermissionPage, path}};
+            [this](const QUrl& url) { opened << url; }, permissionPage, path}};
 };
 
-const QString kSwitchOn = QStringLiteral("Switch Tavik on in Screen Recording, then try again");
-const QString kRestarting = QStringLiteral("Restarting Tavik to finish setup…");
-const QString kRemove =
+const QString switchOnText = QStringLiteral("Switch Tavik on in Screen Recording, then try again");
+const QString restartingText = QStringLiteral("Restarting Tavik to finish setup…");
+const QString removeInstruction =
     QStringLiteral("Remove Tavik from the list with “−”, then take a screenshot again");
 
 } // namespace
@@ -84,17 +84,17 @@ private Q_SLOTS:
         QTest::newRow("no access, asked stored false")
             << false << QVariant(false) << qint64(10) << "" << 0.0 << false << false << true;
         QTest::newRow("no access, asked before")
-            << false << QVariant(true) << qint64(-1) << kSwitchOn << 4.0 << true << false << true;
+            << false << QVariant(true) << qint64(-1) << switchOnText << 4.0 << true << false << true;
         QTest::newRow("no access, asked, just restarted")
-            << false << QVariant(true) << qint64(5) << kSwitchOn << 4.0 << true << false << true;
+            << false << QVariant(true) << qint64(5) << switchOnText << 4.0 << true << false << true;
         QTest::newRow("granted, never restarted")
-            << true << QVariant() << qint64(-1) << kRestarting << 1.5 << false << true << false;
+            << true << QVariant() << qint64(-1) << restartingText << 1.5 << false << true << false;
         QTest::newRow("granted, asked, restarted 121 s ago")
-            << true << QVariant(true) << qint64(121) << kRestarting << 1.5 << false << true << true;
+            << true << QVariant(true) << qint64(121) << restartingText << 1.5 << false << true << true;
         QTest::newRow("granted, restarted 30 s ago")
-            << true << QVariant() << qint64(30) << kRemove << 5.0 << true << false << false;
+            << true << QVariant() << qint64(30) << removeInstruction << 5.0 << true << false << false;
         QTest::newRow("granted, restarted exactly 120 s ago")
-            << true << QVariant() << qint64(120) << kRemove << 5.0 << true << false << false;
+            << true << QVariant() << qint64(120) << removeInstruction << 5.0 << true << false << false;
     }
 
     void eachSituationHasItsReaction() {
@@ -110,11 +110,11 @@ private Q_SLOTS:
         Flow flow;
         flow.capture.allowed = granted;
         if (asked.isValid())
-            flow.settings.setValue(kScreenRecordingAskedKey, asked);
+            flow.settings.setValue(screenRecordingAskedKey, asked);
         const double now = Flow::seconds(flow.clock.now());
         const double before = sinceRelaunch < 0 ? 0.0 : now - double(sinceRelaunch);
         if (sinceRelaunch >= 0)
-            flow.settings.setValue(kLastRelaunchKey, before);
+            flow.settings.setValue(lastRelaunchKey, before);
 
         flow.handle();
 
@@ -126,8 +126,8 @@ private Q_SLOTS:
             QCOMPARE(flow.toasts[0].seconds, toastSeconds);
             QCOMPARE(flow.toasts[0].screen, QGuiApplication::screens().last());
         }
-        QCOMPARE(flow.opened, opensSettings ? QList<QUrl>{kPermissionPage} : QList<QUrl>{});
-        QCOMPARE(flow.settings.value(kScreenRecordingAskedKey, false).toBool(), askedAfter);
+        QCOMPARE(flow.opened, opensSettings ? QList<QUrl>{permissionPage} : QList<QUrl>{});
+        QCOMPARE(flow.settings.value(screenRecordingAskedKey, false).toBool(), askedAfter);
         if (relaunches) {
             QCOMPARE(flow.started.size(), 1);
             QCOMPARE(flow.storedRelaunch(), now);
@@ -158,20 +158,20 @@ private Q_SLOTS:
         flow.clock.advance(30s);
         flow.handle();
         QCOMPARE(flow.started.size(), 1);
-        QCOMPARE(flow.toasts.last().message, kRemove);
+        QCOMPARE(flow.toasts.last().message, removeInstruction);
         flow.clock.advance(91s); // 121 s after the restart
         flow.handle();
         QCOMPARE(flow.started.size(), 2);
-        QCOMPARE(flow.toasts.last().message, kRestarting);
+        QCOMPARE(flow.toasts.last().message, restartingText);
     }
 
     void aClockThatWentBackDoesNotRestart() {
         Flow flow;
-        flow.settings.setValue(kLastRelaunchKey, Flow::seconds(flow.clock.now()) + 3600);
+        flow.settings.setValue(lastRelaunchKey, Flow::seconds(flow.clock.now()) + 3600);
         flow.handle();
         QVERIFY(flow.started.isEmpty());
-        QCOMPARE(flow.toasts.last().message, kRemove);
-        QCOMPARE(flow.opened, QList<QUrl>{kPermissionPage});
+        QCOMPARE(flow.toasts.last().message, removeInstruction);
+        QCOMPARE(flow.opened, QList<QUrl>{permissionPage});
     }
 
     void withoutASettingsPageOnlyTheToastShows() {
@@ -186,7 +186,7 @@ private Q_SLOTS:
              screenRecordingSettingsURL(),
              flow.path});
         flow.capture.allowed = false;
-        flow.settings.setValue(kScreenRecordingAskedKey, true);
+        flow.settings.setValue(screenRecordingAskedKey, true);
         denied.handle();
         QCOMPARE(flow.toasts.size(), 1);
         QVERIFY(flow.opened.isEmpty());

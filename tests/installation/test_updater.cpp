@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTest::newRow("not found") << 404 << QByteArray("{}") << int(Kind::failed);
         QByteArray oversized =
             "{\"version\":\"0.3.0\",\"url\":\"https://tavik.example/\",\"notes\":\"";
-        oversized += QByteArray(2 * kMaxFeedBytes, 'x') + "\"}";
+        oversized += QByteArray(2 * maxFeedBytes, 'x') + "\"}";
         QTest::newRow("oversized") << 200 << oversized << int(Kind::failed);
     }
     void userCheckAnswers() {

@@ -82,7 +82,7 @@ private Q_SLOTS:
             << QByteArray("{\"version\":\"1.0\",\"url\":\"https://a.example/\",\"notes\":[1]}")
             << "";
         QByteArray large = "{\"version\":\"1.0\",\"url\":\"https://a.example/\",\"notes\":\"";
-        large += QByteArray(kMaxFeedBytes, 'x') + "\"}";
+        large += QByteArray(maxFeedBytes, 'x') + "\"}";
         QTest::newRow("oversized") << large << "";
     }
     void feed() {
@@ -98,10 +98,10 @@ private Q_SLOTS:
 
     void longNotesAreCut() {
         QByteArray json = "{\"version\":\"1.0\",\"url\":\"https://a.example/\",\"notes\":\"";
-        json += QByteArray(kMaxNotesChars + 500, 'n') + "\"}";
+        json += QByteArray(maxNotesChars + 500, 'n') + "\"}";
         const FeedParse parsed = parseReleaseFeed(json);
         QVERIFY(parsed.release);
-        QCOMPARE(parsed.release->notes.size(), kMaxNotesChars);
+        QCOMPARE(parsed.release->notes.size(), maxNotesChars);
     }
 
     void nextCheck_data() {

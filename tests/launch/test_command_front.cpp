@@ -225,9 +225,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         QFETCH(bool, forScript);
         if (!value.isNull())
-            qputenv(kStartedForScriptVariable, value);
+            qputenv(startedForScriptVariable, value);
         QCOMPARE(takeStartedForScript(), forScript);
-        QVERIFY(!qEnvironmentVariableIsSet(kStartedForScriptVariable));
+        QVERIFY(!qEnvironmentVariableIsSet(startedForScriptVariable));
         QVERIFY(!takeStartedForScript());
     }
 

@@ -374,7 +374,7 @@ private Q_SLOTS:
         QLocalSocket client;
         client.connectToServer(name());
         QVERIFY(client.waitForConnected(1000));
-        client.write(QByteArray(kLongestRequestLine + 10, 'a') + '\n');
+        client.write(QByteArray(longestRequestLine + 10, 'a') + '\n');
         client.flush();
         QTRY_VERIFY_WITH_TIMEOUT(client.state() == QLocalSocket::UnconnectedState, 1500);
         QVERIFY(!client.readAll().startsWith("ok"));

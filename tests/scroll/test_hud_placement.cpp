@@ -4,9 +4,9 @@
 #include <QTest>
 
 namespace {
-constexpr QSize kPanel(420, 44);
+constexpr QSize hudSize(420, 44);
 // A 1920 x 1080 screen less a 30-point bar at the top and at the bottom.
-constexpr QRect kVisible(0, 30, 1920, 1020);
+constexpr QRect visibleArea(0, 30, 1920, 1020);
 } // namespace
 
 class TestHudPlacement final : public QObject {
@@ -18,19 +18,19 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("expected");
 
         QTest::newRow("middle: centred 10 below")
-            << QRect(500, 300, 800, 400) << kVisible << QPoint(690, 710);
+            << QRect(500, 300, 800, 400) << visibleArea << QPoint(690, 710);
         QTest::newRow("just room below")
-            << QRect(500, 300, 800, 688) << kVisible << QPoint(690, 998);
+            << QRect(500, 300, 800, 688) << visibleArea << QPoint(690, 998);
         QTest::newRow("bottom: 10 above the area")
-            << QRect(500, 700, 800, 330) << kVisible << QPoint(690, 646);
+            << QRect(500, 700, 800, 330) << visibleArea << QPoint(690, 646);
         QTest::newRow("fills the visible height: 20 above the visible bottom")
-            << QRect(500, 30, 800, 1020) << kVisible << QPoint(690, 986);
+            << QRect(500, 30, 800, 1020) << visibleArea << QPoint(690, 986);
         QTest::newRow("left edge: held 8 inside")
-            << QRect(0, 300, 200, 400) << kVisible << QPoint(8, 710);
+            << QRect(0, 300, 200, 400) << visibleArea << QPoint(8, 710);
         QTest::newRow("right edge: held 8 inside")
-            << QRect(1720, 300, 200, 400) << kVisible << QPoint(1492, 710);
+            << QRect(1720, 300, 200, 400) << visibleArea << QPoint(1492, 710);
         QTest::newRow("narrower than the panel: centred, wider on both sides")
-            << QRect(800, 300, 100, 200) << kVisible << QPoint(640, 510);
+            << QRect(800, 300, 100, 200) << visibleArea << QPoint(640, 510);
         QTest::newRow("secondary screen to the right, raised, no room below")
             << QRect(2000, 500, 600, 300) << QRect(1920, -200, 1280, 1024) << QPoint(2090, 446);
         QTest::newRow("secondary screen to the left, at its left edge")
@@ -43,7 +43,7 @@ private Q_SLOTS:
         QFETCH(QRect, area);
         QFETCH(QRect, visible);
         QFETCH(QPoint, expected);
-        QCOMPARE(hudPosition(kPanel, area, visible), expected);
+        QCOMPARE(hudPosition(hudSize, area, visible), expected);
     }
 
     // Where the screenshots show the panel: beside an area that leaves no
@@ -66,16 +66,16 @@ private Q_SLOTS:
             << QRect(438, 30, 1200, 1020) << QPoint(8, 986) << false;
         QTest::newRow("full height, room on neither side: over the area")
             << QRect(437, 30, 1200, 1020) << QPoint(827, 986) << true;
-        QTest::newRow("whole screen: over the area") << kVisible << QPoint(750, 986) << true;
+        QTest::newRow("whole screen: over the area") << visibleArea << QPoint(750, 986) << true;
     }
 
     void panelPositionOffArea() {
         QFETCH(QRect, area);
         QFETCH(QPoint, expected);
         QFETCH(bool, overArea);
-        const QPoint position = hudPositionOffArea(kPanel, area, kVisible);
+        const QPoint position = hudPositionOffArea(hudSize, area, visibleArea);
         QCOMPARE(position, expected);
-        QCOMPARE(QRect(position, kPanel).intersects(area), overArea);
+        QCOMPARE(QRect(position, hudSize).intersects(area), overArea);
     }
 
     void borderIsTheAreaGrownBy3_data() {

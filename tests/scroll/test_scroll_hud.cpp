@@ -53,7 +53,7 @@ public:
     int shown = 0;
 };
 
-const QStringList kTitles{QStringLiteral("Link ⏎"), QStringLiteral("Image Ctrl+C"),
+const QStringList buttonTitles{QStringLiteral("Link ⏎"), QStringLiteral("Image Ctrl+C"),
                           QStringLiteral("Esc")};
 
 } // namespace
@@ -77,11 +77,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("accessible");
         QTest::addColumn<QString>("choice");
-        QTest::newRow("link") << kTitles[0] << QStringLiteral("Copy link")
+        QTest::newRow("link") << buttonTitles[0] << QStringLiteral("Copy link")
                               << QStringLiteral("link");
-        QTest::newRow("image") << kTitles[1] << QStringLiteral("Copy image")
+        QTest::newRow("image") << buttonTitles[1] << QStringLiteral("Copy image")
                                << QStringLiteral("image");
-        QTest::newRow("cancel") << kTitles[2] << QStringLiteral("Cancel scrolling capture")
+        QTest::newRow("cancel") << buttonTitles[2] << QStringLiteral("Cancel scrolling capture")
                                 << QStringLiteral("cancel");
     }
 
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(hud->size(), QSize(420, 44));
 
         int left = hud->label()->geometry().right();
-        for (const QString& title : kTitles) {
+        for (const QString& title : buttonTitles) {
             QAbstractButton* button = buttonTitled(*hud, title);
             QVERIFY(button);
             const QRect g = button->geometry();
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("image");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("all work") << true << true << true << kTitles;
+        QTest::newRow("all work") << true << true << true << buttonTitles;
         QTest::newRow("none works") << false << false << false
                                     << QStringList{QStringLiteral("Link"), QStringLiteral("Image"),
                                                    QStringLiteral("Cancel")};
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(hud->label()->fontMetrics().horizontalAdvance(shown) <=
                 hud->label()->contentsRect().width());
         QCOMPARE(hud->text(), text); // what a screen reader reads stays whole
-        for (const QString& title : kTitles)
+        for (const QString& title : buttonTitles)
             QVERIFY(buttonTitled(*hud, title)->width() >= 54);
     }
 

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr QColor kPageColor(40, 160, 90);
+constexpr QColor pageColor(40, 160, 90);
 
 // A plain window filling the screen, standing in for the page being captured.
 class Page final : public QWidget {
@@ -27,7 +27,7 @@ public:
     Page() : QWidget(nullptr, Qt::FramelessWindowHint) {
         setAutoFillBackground(true);
         QPalette palette;
-        palette.setColor(QPalette::Window, kPageColor);
+        palette.setColor(QPalette::Window, pageColor);
         setPalette(palette);
         setAccessibleName(QStringLiteral("Page"));
     }
@@ -74,7 +74,7 @@ QString describe(QRgb c) {
 }
 
 bool isPage(QRgb c) {
-    return c == kPageColor.rgb();
+    return c == pageColor.rgb();
 }
 
 qulonglong focusedWindow() {

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The screenshot that is looked at by eye, beside the test binary.
-constexpr char kPicture[] = "welcome_window.png";
+constexpr char pictureFile[] = "welcome_window.png";
 
 // A Wayland desktop's store of the screenshot consent, answered as set.
 class SetScreenshotPermission final : public ScreenshotPermissionStore {
@@ -96,11 +96,11 @@ private Q_SLOTS:
             Welcome first(*m_app);
             first.controller.showOnFirstLaunch();
             QVERIFY(first.isShowing());
-            QVERIFY(m_app->settings.value(kOnboardingShownKey).toBool());
+            QVERIFY(m_app->settings.value(onboardingShownKey).toBool());
             // Closed with the title bar's button, not one of its own.
             first.window()->close();
             QVERIFY(!first.isShowing());
-            QVERIFY(!m_app->settings.contains(kOnboardingLoginAskedKey));
+            QVERIFY(!m_app->settings.contains(onboardingLoginAskedKey));
         }
         Welcome second(*m_app);
         second.controller.showOnFirstLaunch();
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(!welcome.isShowing());
         QCOMPARE(welcome.login.enabled, switchOn);
         QCOMPARE(welcome.login.changes, switchOn == enabledBefore ? 0 : 1);
-        QVERIFY(m_app->settings.value(kOnboardingLoginAskedKey).toBool());
+        QVERIFY(m_app->settings.value(onboardingLoginAskedKey).toBool());
 
         QCOMPARE(m_app->controller.isCapturing(), captures);
         AppFixture::settle();
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(bool, startsOn);
         if (askedBefore)
-            m_app->settings.setValue(kOnboardingLoginAskedKey, true);
+            m_app->settings.setValue(onboardingLoginAskedKey, true);
         Welcome welcome(*m_app);
         welcome.login.enabled = enabled;
         welcome.controller.show();
@@ -363,7 +363,7 @@ private Q_SLOTS:
                 QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->text()));
 
         const QImage picture = welcome.window()->grab().toImage();
-        QVERIFY(picture.save(kPicture));
+        QVERIFY(picture.save(pictureFile));
         // The arrow is drawn in the pin's red near the top-right corner.
         bool red = false;
         for (int y = 0; y < 80 && !red; ++y)

@@ -27,8 +27,8 @@ void FreedesktopNotifications::show(const QString& message, std::chrono::millise
     // A status line, not news to keep: transient keeps it out of the
     // desktop's history.
     const QVariantMap hints{{QStringLiteral("transient"), true},
-                            {QStringLiteral("desktop-entry"), QString::fromLatin1(kApplicationId)}};
-    call << QStringLiteral("Tavik") << m_shownId << QString::fromLatin1(kApplicationId) << message
+                            {QStringLiteral("desktop-entry"), QString::fromLatin1(applicationId)}};
+    call << QStringLiteral("Tavik") << m_shownId << QString::fromLatin1(applicationId) << message
          << QString() << QStringList() << hints << int(duration.count());
     const quint64 generation = ++m_generation;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);

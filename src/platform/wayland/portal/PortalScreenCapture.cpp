@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 // From a window's hiding to a picture without it: the compositor has to take
 // the unmapped surface in and draw the next frame, a frame or two.
-constexpr auto kCompositorCatchUp = 60ms;
+constexpr auto compositorCatchUp = 60ms;
 
 QSize pixelSizeOf(const QScreen& screen) {
     return (QSizeF(screen.geometry().size()) * screen.devicePixelRatio()).toSize();
@@ -95,7 +95,7 @@ QCoro::Task<ScreenCaptureResult> PortalScreenCapture::takeWithoutPassingWindows(
     PassingWindows* series = m_seriesWindows;
     const bool seriesHidden = series && series->hideForShot();
     if (toastsHidden || seriesHidden)
-        co_await m_clock.sleep(kCompositorCatchUp);
+        co_await m_clock.sleep(compositorCatchUp);
     ScreenCaptureResult layout = ScreenCaptureResult::failure(
         {ScreenCaptureError::Kind::other, QStringLiteral("The capture was shut down."), 2});
     // Not a conditional expression: GCC 12 miscompiles co_await inside one.

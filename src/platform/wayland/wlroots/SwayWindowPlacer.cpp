@@ -23,7 +23,7 @@ SwayWindowPlacer::SwayWindowPlacer(std::unique_ptr<SwayIpcClient> ipc, QObject* 
     // as long as sway, and a later run adding it again changes nothing.
     m_ipc->request(sway_ipc::runCommand,
                    QStringLiteral("no_focus [app_id=\"^%1$\" title=\"^%2$\"]")
-                       .arg(QLatin1String(kApplicationId), QLatin1String(kToastWindowTitle))
+                       .arg(QLatin1String(applicationId), QLatin1String(toastWindowTitle))
                        .toUtf8());
 }
 

@@ -26,7 +26,7 @@ struct Source {
 
 // A reader that has taken nothing for this long is given up: each paste
 // holds a thread, and a stalled reader would keep it for good.
-constexpr int kStalledReaderMs = 10'000;
+constexpr int stalledReaderMs = 10'000;
 
 // Writes on a thread of its own: the reader takes its time, and a PNG of a
 // tall capture is larger than a pipe holds.
@@ -37,7 +37,7 @@ void onSend(void* data, zwlr_data_control_source_v1*, const char*, int32_t fd) {
         qsizetype written = 0;
         while (written < bytes.size()) {
             pollfd ready{fd, POLLOUT, 0};
-            const int polled = ::poll(&ready, 1, kStalledReaderMs);
+            const int polled = ::poll(&ready, 1, stalledReaderMs);
             if (polled < 0 && errno == EINTR)
                 continue;
             if (polled <= 0)

@@ -8,7 +8,7 @@
 #   area_capture.sh TAVIK INPUT UPLOAD_SERVER CLIPBOARD_TOOL
 set -euo pipefail
 tavik=$1 input=$2 server=$3 clipboard_tool=$4
-source "$(dirname "$0")/sway_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
 
 start_upload_server "$server"
 

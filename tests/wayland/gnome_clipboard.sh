@@ -9,8 +9,8 @@
 #   gnome_clipboard.sh TAVIK CLIPBOARD_READER UPLOAD_SERVER
 set -euo pipefail
 tavik=$1 reader=$2 server=$3
-# shellcheck source=sway_lib.sh
-source "$(dirname "$0")/sway_lib.sh"
+# shellcheck source=wayland_lib.sh
+source "$(dirname "$0")/wayland_lib.sh"
 
 # The accessibility bus, to find the editor as a screen reader does.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/at-spi.log" 2>&1 &

@@ -6,8 +6,8 @@
 #   kde_hot_keys.sh TAVIK
 set -euo pipefail
 tavik=$1
-# shellcheck source=sway_lib.sh
-source "$(dirname "$0")/sway_lib.sh"
+# shellcheck source=wayland_lib.sh
+source "$(dirname "$0")/wayland_lib.sh"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/at-spi.log" 2>&1 &
 pids+=($!)

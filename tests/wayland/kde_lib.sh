@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # KWin's part of the scripts in a headless KDE Plasma session
-# (kwin_session.sh) that sway_lib.sh and scroll_lib.sh serve on sway: sourced
+# (kwin_session.sh) that wayland_lib.sh and scroll_lib.sh serve on sway: sourced
 # after them by scroll_lib.sh's use_desktop, which sets `reader` to the path
 # of tavik-test-wl-clipboard. KWin
 # answers no IPC of sway's: its windows are read and moved by scripts it runs

@@ -6,7 +6,7 @@
 #   refused_capture.sh TAVIK INPUT
 set -euo pipefail
 tavik=$1 input=$2
-source "$(dirname "$0")/sway_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
 
 # The accessibility bus, read as a screen reader reads it.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/at-spi.log" 2>&1 &

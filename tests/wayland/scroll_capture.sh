@@ -10,7 +10,7 @@
 #   scroll_capture.sh TAVIK INPUT SCROLL_PAGE
 set -euo pipefail
 tavik=$1 input=$2 page=$3
-source "$(dirname "$0")/sway_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
 
 # shellcheck source=scroll_lib.sh
 source "$(dirname "$0")/scroll_lib.sh"

@@ -9,7 +9,7 @@
 #   scroll_keys.sh TAVIK SCROLL_PAGE UPLOAD_SERVER CLIPBOARD_READER (KDE Plasma)
 set -euo pipefail
 tavik=$1 page=$2 server=$3
-source "$(dirname "$0")/sway_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
 # shellcheck source=scroll_lib.sh
 source "$(dirname "$0")/scroll_lib.sh"
 use_desktop "$4"

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the scripts of scrolling captures in a headless session
-# (scroll_capture.sh, scroll_panels.sh): sourced after sway_lib.sh, with
+# (scroll_capture.sh, scroll_panels.sh): sourced after wayland_lib.sh, with
 # `page` set to the path of tavik-test-scroll-page. The panel takes no
 # keyboard focus, so its buttons are pressed through AT-SPI. What differs
 # between desktops is in the functions of the section below, as sway has

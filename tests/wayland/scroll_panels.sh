@@ -14,7 +14,7 @@
 #   scroll_panels.sh TAVIK SCROLL_PAGE CLIPBOARD_READER (KDE Plasma)
 set -euo pipefail
 tavik=$1 page=$2
-source "$(dirname "$0")/sway_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
 # shellcheck source=scroll_lib.sh
 source "$(dirname "$0")/scroll_lib.sh"
 use_desktop "$3"

@@ -7,7 +7,7 @@
 #   two_outputs.sh TAVIK INPUT
 set -euo pipefail
 tavik=$1 input=$2
-source "$(dirname "$0")/sway_lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
 
 swaymsg create_output >/dev/null
 swaymsg output HEADLESS-2 resolution 1280x720 position 1920 0 >/dev/null

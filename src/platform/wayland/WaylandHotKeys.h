@@ -3,9 +3,9 @@
 
 #include "platform/HotKeys.h"
 
-// Hot keys in a Wayland session other than sway's (SwayHotKeys): not taken. A
-// Wayland client cannot grab keys for the whole session; that needs the
-// desktop's global shortcuts portal or its own key bindings. Every
+// Hot keys in a Wayland session that offers Tavik neither sway's key bindings
+// (SwayHotKeys) nor the global shortcuts portal (PortalHotKeys): not taken,
+// since a Wayland client cannot grab keys for the whole session. Every
 // registration fails, so the settings show each shortcut as not working, and
 // the user can bind `tavik area` and the other commands in the desktop's
 // keyboard settings instead (on GNOME the settings offer to add them).

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by the scripts that run inside the headless sway session
-# (sway_session.sh): sourced after `tavik` and `input` are set to the paths of
+# Shared by the scripts that run inside a headless Wayland session (sway's,
+# KWin's or Mutter's, started by sway_session.sh, kwin_session.sh or
+# mutter_session.sh): sourced after `tavik` and `input` are set to the paths of
 # tavik and tavik-test-wl-input. The session's folder is $TAVIK_SWAY_BASE.
 
 base=${TAVIK_SWAY_BASE:?run this through sway_session.sh}

@@ -4,10 +4,10 @@
 #include "editor/EditorDrawing.h"
 #include "editor/MarksLayer.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <QGuiApplication>
+#include <QPainter>
 #include <random>
 
 namespace {
@@ -43,8 +43,16 @@ QList<Annotation> fiftyMarks() {
             a.points = {point(), {}};
             a.points[1] = a.points[0] + QPointF(300, 200);
             break;
-        case 1: a.tool = Tool::arrow; a.points = {point()}; a.points << near(a.points[0]); break;
-        case 2: a.tool = Tool::line; a.points = {point()}; a.points << near(a.points[0]); break;
+        case 1:
+            a.tool = Tool::arrow;
+            a.points = {point()};
+            a.points << near(a.points[0]);
+            break;
+        case 2:
+            a.tool = Tool::line;
+            a.points = {point()};
+            a.points << near(a.points[0]);
+            break;
         case 3:
             a.tool = Tool::rectangle;
             a.points = {point(), {}};
@@ -80,7 +88,8 @@ void copyCapture(benchmark::State& state) {
     const double scale = double(state.range(0));
     const QImage source = capture(scale);
     QImage target(source.size(), source.format());
-    std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes())); // fault the pages in
+    std::memcpy(target.bits(), source.constBits(),
+                size_t(source.sizeInBytes())); // fault the pages in
     for (auto _ : state) {
         std::memcpy(target.bits(), source.constBits(), size_t(source.sizeInBytes()));
         benchmark::DoNotOptimize(target.bits());
@@ -117,9 +126,14 @@ void redraw(benchmark::State& state) {
     MarksLayer layer;
     EditorScene kept = scene;
     kept.layer = &layer;
-    EditorScene moving{.screenImage = screen, .veiledScreen = veiled, .bounds = scene.bounds,
-                       .selection = scene.selection, .annotations = moved, .selectedIndex = 7,
-                       .editingIndex = std::nullopt, .layer = &layer};
+    EditorScene moving{.screenImage = screen,
+                       .veiledScreen = veiled,
+                       .bounds = scene.bounds,
+                       .selection = scene.selection,
+                       .annotations = moved,
+                       .selectedIndex = 7,
+                       .editingIndex = std::nullopt,
+                       .layer = &layer};
     const auto once = [&] {
         QPainter p(&target);
         drawEditor(p, state.range(1) == 0 ? scene : state.range(1) == 1 ? kept : moving);
@@ -142,10 +156,13 @@ void redrawWithoutMarks(benchmark::State& state) {
     const QList<Annotation> marks;
     QImage target(screen.size(), QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(scale);
-    const EditorScene scene{.screenImage = screen, .veiledScreen = veiled,
+    const EditorScene scene{.screenImage = screen,
+                            .veiledScreen = veiled,
                             .bounds = QRectF(QPointF(0, 0), screenPoints),
-                            .selection = QRectF(100, 100, 3640, 1960), .annotations = marks,
-                            .selectedIndex = std::nullopt, .editingIndex = std::nullopt};
+                            .selection = QRectF(100, 100, 3640, 1960),
+                            .annotations = marks,
+                            .selectedIndex = std::nullopt,
+                            .editingIndex = std::nullopt};
     for (auto _ : state) {
         QPainter p(&target);
         drawEditor(p, scene);
@@ -155,7 +172,13 @@ void redrawWithoutMarks(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(copyCapture)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(redraw)->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({2, 0})->Args({2, 1})->Args({2, 2})
+BENCHMARK(redraw)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({2, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(redrawWithoutMarks)->Arg(1)->Unit(benchmark::kMillisecond);
 

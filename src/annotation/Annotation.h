@@ -20,9 +20,9 @@ struct Annotation {
     QColor color = Qt::red;
     double width = 4;
     QList<QPointF> points;
-    QString text;          // text marks only
-    double fontSize = 18;  // text size, or the counter's badge size parameter
-    qint64 number = 0;     // the counter's step number
+    QString text;         // text marks only
+    double fontSize = 18; // text size, or the counter's badge size parameter
+    qint64 number = 0;    // the counter's step number
 
     friend bool operator==(const Annotation&, const Annotation&) = default;
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "annotation/DropShadow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -43,7 +43,8 @@ public:
                 if (inked[size_t(ty) * m_cols + tx])
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
-                            if (ty + dy >= 0 && ty + dy < m_rows && tx + dx >= 0 && tx + dx < m_cols)
+                            if (ty + dy >= 0 && ty + dy < m_rows && tx + dx >= 0 &&
+                                tx + dx < m_cols)
                                 m_active[size_t(ty + dy) * m_cols + tx + dx] = true;
     }
 
@@ -116,7 +117,8 @@ void drawDropShadow(QPainter& painter, const QRectF& logicalBounds,
     const double scale = std::sqrt(std::abs(toDevice.determinant()));
     // Two box passes of radius r approximate the Gaussian: variance 2 * ((2r+1)^2 - 1) / 12.
     const double sigma = shadowBlurRadius / 2 * scale;
-    const int r = std::clamp(int(std::lround((std::sqrt(6 * sigma * sigma + 1) - 1) / 2)), 1, tile / 4);
+    const int r =
+        std::clamp(int(std::lround((std::sqrt(6 * sigma * sigma + 1) - 1) / 2)), 1, tile / 4);
     const QPointF drop = toDevice.map(QPointF(0, shadowDrop)) - toDevice.map(QPointF(0, 0));
 
     QPaintDevice* device = painter.device();
@@ -126,8 +128,9 @@ void drawDropShadow(QPainter& painter, const QRectF& logicalBounds,
         visible &= toDevice.mapRect(painter.clipBoundingRect());
     // The shadow that lands in `visible` comes from the mark one drop above it.
     const QRectF needed = visible.translated(-drop).adjusted(-2 * r, -2 * r, 2 * r, 2 * r);
-    const QRect box = (toDevice.mapRect(logicalBounds).adjusted(-2 * r, -2 * r, 2 * r, 2 * r) & needed)
-                          .toAlignedRect();
+    const QRect box =
+        (toDevice.mapRect(logicalBounds).adjusted(-2 * r, -2 * r, 2 * r, 2 * r) & needed)
+            .toAlignedRect();
     if (box.isEmpty())
         return;
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "annotation/Fonts.h"
 
+#include <cmath>
 #include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
-#include <cmath>
 
 namespace {
 QString family() {

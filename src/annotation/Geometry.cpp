@@ -3,9 +3,9 @@
 
 #include "annotation/Fonts.h"
 
-#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
+#include <QFontMetricsF>
 
 QRectF normalizedRect(QPointF a, QPointF b) {
     return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
@@ -32,7 +32,9 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b) {
     return std::hypot(p.x() - closest.x(), p.y() - closest.y());
 }
 
-double badgeRadius(const Annotation& mark) { return 0.55 * mark.fontSize + 3; }
+double badgeRadius(const Annotation& mark) {
+    return 0.55 * mark.fontSize + 3;
+}
 
 double hitTolerance(const Annotation& mark) {
     if (mark.tool == Tool::marker)
@@ -40,8 +42,12 @@ double hitTolerance(const Annotation& mark) {
     return std::max(4.0, mark.width) * 0.5 + 5;
 }
 
-QFont textMarkFont(double fontSize) { return uiFont(fontSize, QFont::DemiBold); }
-QFont counterNumberFont(double fontSize) { return uiFont(0.85 * fontSize, QFont::Bold); }
+QFont textMarkFont(double fontSize) {
+    return uiFont(fontSize, QFont::DemiBold);
+}
+QFont counterNumberFont(double fontSize) {
+    return uiFont(0.85 * fontSize, QFont::Bold);
+}
 
 QSizeF measureText(const QString& text, const QFont& font) {
     const QFontMetricsF metrics(font);
@@ -113,7 +119,8 @@ bool hits(const Annotation& mark, QPointF p) {
         if (pts.size() < 2)
             return false;
         const QRectF r = normalizedRect(pts[0], pts[1]);
-        return rectContains(insetRect(r, -tol, -tol), p) && !rectContains(insetRect(r, tol, tol), p);
+        return rectContains(insetRect(r, -tol, -tol), p) &&
+               !rectContains(insetRect(r, tol, tol), p);
     }
     case Tool::pen:
     case Tool::marker:

@@ -3,9 +3,9 @@
 
 #include "annotation/Annotation.h"
 
+#include <optional>
 #include <QFont>
 #include <QRectF>
-#include <optional>
 
 // Rectangles follow the desktop rule rather than QRectF's: the minimum edges
 // belong to a rectangle, the maximum edges do not, and a rectangle with a

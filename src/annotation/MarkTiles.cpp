@@ -57,7 +57,8 @@ const MarkTiles::Tile* MarkTiles::tileFor(const Annotation& mark, const QTransfo
     return &*m_tiles.insert(key, std::move(tile));
 }
 
-void MarkTiles::drawMarks(QPainter& painter, const QList<Annotation>& marks, const MarkCanvas& canvas) {
+void MarkTiles::drawMarks(QPainter& painter, const QList<Annotation>& marks,
+                          const MarkCanvas& canvas) {
     ++m_call;
     const QTransform toDevice = painter.deviceTransform();
     QPaintDevice* device = painter.device();

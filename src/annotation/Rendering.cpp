@@ -4,10 +4,10 @@
 #include "annotation/DropShadow.h"
 #include "annotation/Geometry.h"
 
+#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
 
 namespace {
 
@@ -80,7 +80,8 @@ void paintShadowedShape(QPainter& p, const Annotation& mark, const QColor& color
                           rectangleCornerRadius);
         break;
     case Tool::pen:
-        strokeFreehand(p, mark, QPen(color, mark.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        strokeFreehand(p, mark,
+                       QPen(color, mark.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         break;
     case Tool::text:
         p.setPen(color);
@@ -146,7 +147,8 @@ void drawMark(QPainter& p, const Annotation& mark) {
         const QFont font = counterNumberFont(mark.fontSize);
         const QSizeF size = measureText(label, font);
         p.setPen(counterLabelColor(mark.color));
-        drawTextTopLeft(p, mark.points[0] - QPointF(size.width() / 2, size.height() / 2), label, font);
+        drawTextTopLeft(p, mark.points[0] - QPointF(size.width() / 2, size.height() / 2), label,
+                        font);
     }
     p.restore();
 }
@@ -163,7 +165,8 @@ void drawPixelated(QPainter& p, const QRectF& area, const MarkCanvas& canvas) {
     const double sy = image.height() / canvas.bounds.height();
     const QRectF source(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
     const bool direct = image.depth() == 32;
-    const QImage pixels = direct ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage pixels =
+        direct ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
     // Each block is the plain average of the pixels it covers; averaging the
     // premultiplied values is what a resampling filter would do.
@@ -173,11 +176,13 @@ void drawPixelated(QPainter& p, const QRectF& area, const MarkCanvas& canvas) {
     };
     for (int by = 0; by < rows; ++by) {
         const int y0 = edge(source.y(), source.height(), by, rows, pixels.height() - 1);
-        const int y1 = std::max(y0 + 1, edge(source.y(), source.height(), by + 1, rows, pixels.height()));
+        const int y1 =
+            std::max(y0 + 1, edge(source.y(), source.height(), by + 1, rows, pixels.height()));
         auto* out = reinterpret_cast<QRgb*>(blocks.scanLine(by));
         for (int bx = 0; bx < cols; ++bx) {
             const int x0 = edge(source.x(), source.width(), bx, cols, pixels.width() - 1);
-            const int x1 = std::max(x0 + 1, edge(source.x(), source.width(), bx + 1, cols, pixels.width()));
+            const int x1 =
+                std::max(x0 + 1, edge(source.x(), source.width(), bx + 1, cols, pixels.width()));
             quint64 a = 0, red = 0, green = 0, blue = 0;
             for (int y = y0; y < y1; ++y) {
                 const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
@@ -189,8 +194,8 @@ void drawPixelated(QPainter& p, const QRectF& area, const MarkCanvas& canvas) {
                 }
             }
             const quint64 n = quint64(y1 - y0) * (x1 - x0);
-            out[bx] = qRgba(int((red + n / 2) / n), int((green + n / 2) / n), int((blue + n / 2) / n),
-                            int((a + n / 2) / n));
+            out[bx] = qRgba(int((red + n / 2) / n), int((green + n / 2) / n),
+                            int((blue + n / 2) / n), int((a + n / 2) / n));
         }
     }
 

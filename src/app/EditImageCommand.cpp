@@ -7,7 +7,8 @@
 #include <QImageReader>
 #include <QScreen>
 
-bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* outputs, QString* error) {
+bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* outputs,
+                           QString* error) {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {

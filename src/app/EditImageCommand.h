@@ -8,4 +8,5 @@ class EditorOutputs;
 // Developer aid: opens the full-screen editor over an image file instead of a
 // fresh capture. `scale` is the image's pixels per point.
 // Returns false (with `error` set) when the file cannot be read.
-bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* outputs, QString* error);
+bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* outputs,
+                           QString* error);

@@ -6,8 +6,8 @@
 #include <QPointer>
 
 QCoro::Task<> showCaptureAlert(const QString& message, const QString& detail) {
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavik"),
-                                                message, QMessageBox::Ok);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavik"), message, QMessageBox::Ok);
     box->setInformativeText(detail);
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);

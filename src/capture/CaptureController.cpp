@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/CaptureController.h"
 
-#include "platform/Desktop.h"
 #include "capture/OverlayWindow.h"
 #include "capture/ScreenChoice.h"
 #include "editor/EditorView.h"
 #include "output/PngWriter.h"
 #include "platform/Clock.h"
+#include "platform/Desktop.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -35,7 +35,9 @@ CaptureController::~CaptureController() {
         installed = nullptr;
 }
 
-void CaptureController::installShared(CaptureController* controller) { installed = controller; }
+void CaptureController::installShared(CaptureController* controller) {
+    installed = controller;
+}
 
 CaptureController& CaptureController::shared() {
     Q_ASSERT_X(installed, "CaptureController::shared", "start-up installs the controller first");
@@ -91,9 +93,8 @@ void CaptureController::request(CaptureKind kind, double delaySeconds,
         delaySeconds = std::max(delaySeconds, menuCaptureDelay);
     // The capture runs as a task of its own, never inside the caller (a menu
     // action or a hot key dispatch).
-    QTimer::singleShot(0, this, [this, delaySeconds, kind, caller] {
-        runCapture(delaySeconds, kind, caller);
-    });
+    QTimer::singleShot(
+        0, this, [this, delaySeconds, kind, caller] { runCapture(delaySeconds, kind, caller); });
 }
 
 QScreen* CaptureController::screenUnderPointer() const {
@@ -195,8 +196,8 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, CaptureKin
                 self->m_overlay.reset();
         });
     };
-    auto* window = new OverlayWindow(screen, std::move(image), kind, onScroll, onClose,
-                                     m_overlayGeometry);
+    auto* window =
+        new OverlayWindow(screen, std::move(image), kind, onScroll, onClose, m_overlayGeometry);
     window->editor()->setOutputs(m_outputs);
     if (caller) {
         connect(window->editor(), &EditorView::imageCopied, this,

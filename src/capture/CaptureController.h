@@ -95,8 +95,7 @@ private:
     };
 
     bool isBusy() const { return m_overlay || m_scrollSession || m_isCapturing; }
-    void request(CaptureKind kind, double delaySeconds,
-                 std::shared_ptr<CallerCapture> caller = {});
+    void request(CaptureKind kind, double delaySeconds, std::shared_ptr<CallerCapture> caller = {});
     QCoro::Task<> runCapture(double delaySeconds, CaptureKind kind,
                              std::shared_ptr<CallerCapture> caller);
     QCoro::Task<ScreenCaptureResult> captureScreenImage(QScreen& screen);

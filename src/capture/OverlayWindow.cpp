@@ -18,7 +18,8 @@ OverlayWindow::OverlayWindow(QScreen* screen, QImage image, CaptureKind kind,
     : QWidget(parent), m_onClose(std::move(onClose)), m_exactGeometry(exactGeometry),
       m_screenPixels(screen->geometry().topLeft(), image.size()) {
     const QRect frame = screen->geometry();
-    m_editor = new EditorView(QSizeF(frame.size()), std::move(image), screen->devicePixelRatio(), this);
+    m_editor =
+        new EditorView(QSizeF(frame.size()), std::move(image), screen->devicePixelRatio(), this);
 
     // Bypassing the window manager puts the window above panels and docks on
     // every workspace and maps it without a window manager round trip; Qt then

@@ -23,7 +23,8 @@ std::optional<int> screenIndexUnderPointer(QPoint pointer, const QList<QRect>& f
     return std::nullopt;
 }
 
-const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displays, quint32 wanted) {
+const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displays,
+                                       quint32 wanted) {
     const auto match = std::find_if(displays.begin(), displays.end(),
                                     [wanted](const CaptureDisplay& d) { return d.id == wanted; });
     if (match != displays.end())

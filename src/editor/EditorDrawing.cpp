@@ -49,11 +49,16 @@ void drawLabelBox(QPainter& p, QPointF topLeft, const QString& text, const QFont
     p.drawRoundedRect(box, radius, radius);
     p.setPen(Qt::white);
     p.setFont(font);
-    p.drawText(topLeft + QPointF(inset.width(), inset.height() + QFontMetricsF(font).ascent()), text);
+    p.drawText(topLeft + QPointF(inset.width(), inset.height() + QFontMetricsF(font).ascent()),
+               text);
 }
 
-QFont sizeLabelFont() { return uiFont(11, QFont::Medium); }
-QFont hintFont() { return uiFont(15, QFont::Medium); }
+QFont sizeLabelFont() {
+    return uiFont(11, QFont::Medium);
+}
+QFont hintFont() {
+    return uiFont(15, QFont::Medium);
+}
 
 } // namespace
 

@@ -3,17 +3,17 @@
 
 #include "annotation/Annotation.h"
 
+#include <optional>
 #include <QImage>
 #include <QList>
 #include <QRectF>
-#include <optional>
 
 class MarksLayer;
 class QPainter;
 
 // Everything the editor paints from, borrowed from the editor for one redraw.
 struct EditorScene {
-    const QImage& screenImage;  // the capture; devicePixelRatio = pixels per point
+    const QImage& screenImage; // the capture; devicePixelRatio = pixels per point
     // The same with the veil already laid over it, or a null image: then the
     // veil is laid over the capture as it is drawn, with the same pixels.
     const QImage& veiledScreen;
@@ -37,5 +37,6 @@ void drawEditor(QPainter& painter, const EditorScene& scene);
 void drawSizeLabel(QPainter& painter, const QRectF& selection);
 void drawHint(QPainter& painter, const QRectF& bounds);
 
-inline const QString editorHintText = QStringLiteral("Drag to select an area  \u00b7  Esc to cancel");
+inline const QString editorHintText =
+    QStringLiteral("Drag to select an area  \u00b7  Esc to cancel");
 QString sizeLabelText(const QRectF& selection);

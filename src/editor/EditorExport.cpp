@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The output actions: render the selection at the screen's pixel size, end the
 // editor, then copy, upload or save the image and say so in a toast.
-#include "output/EditorOutputs.h"
 #include "editor/EditorView.h"
+#include "output/EditorOutputs.h"
 #include "output/LinkDelivery.h"
 #include "output/OutputMessages.h"
 #include "output/SaveTarget.h"

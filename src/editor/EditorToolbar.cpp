@@ -2,9 +2,9 @@
 #include "editor/EditorToolbar.h"
 
 #include "editor/ColorStrip.h"
+#include "editor/ToolbarPlacement.h"
 #include "widgets/ToolbarControls.h"
 #include "widgets/ToolbarIcons.h"
-#include "editor/ToolbarPlacement.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -8,12 +8,12 @@
 #include "editor/MarksLayer.h"
 #include "editor/SelectionGeometry.h"
 
+#include <functional>
+#include <optional>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
-#include <optional>
 
 class QLineEdit;
 class EditorOutputs;

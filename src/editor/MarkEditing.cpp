@@ -43,7 +43,9 @@ void MarkEditing::selectMark(std::optional<int> index) {
     m_styleHistoryPushed = false;
 }
 
-void MarkEditing::clearSelection() { selectMark(std::nullopt); }
+void MarkEditing::clearSelection() {
+    selectMark(std::nullopt);
+}
 
 MarkEditing::PressResult MarkEditing::press(QPointF p, int clickCount) {
     const auto picked = annotationIndexAt(p);
@@ -91,7 +93,8 @@ void MarkEditing::drag(QPointF p) {
         }
         return;
     }
-    if (!m_movingIndex || m_moveGeneration != m_generation || *m_movingIndex >= m_annotations.size())
+    if (!m_movingIndex || m_moveGeneration != m_generation ||
+        *m_movingIndex >= m_annotations.size())
         return;
     if (!m_didMove) {
         pushHistory();

@@ -3,9 +3,9 @@
 
 #include "annotation/Annotation.h"
 
+#include <optional>
 #include <QColor>
 #include <QList>
-#include <optional>
 
 // The marks of one capture, their undo history and the current style, without
 // any widget: the editor view forwards its mouse and toolbar events here.

@@ -4,11 +4,11 @@
 #include "annotation/Annotation.h"
 #include "annotation/MarkTiles.h"
 
+#include <optional>
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QTransform>
-#include <optional>
 
 class QPainter;
 

@@ -55,8 +55,10 @@ QRectF resizedSelection(const QRectF& start, Edges edges, QPointF delta, const Q
 
 QRectF movedSelection(const QRectF& start, QPointF delta, const QRectF& bounds) {
     const QRectF r = start.translated(delta);
-    const double x = std::min(std::max(r.x(), bounds.left()), bounds.left() + bounds.width() - r.width());
-    const double y = std::min(std::max(r.y(), bounds.top()), bounds.top() + bounds.height() - r.height());
+    const double x =
+        std::min(std::max(r.x(), bounds.left()), bounds.left() + bounds.width() - r.width());
+    const double y =
+        std::min(std::max(r.y(), bounds.top()), bounds.top() + bounds.height() - r.height());
     return {x, y, r.width(), r.height()};
 }
 
@@ -75,7 +77,8 @@ std::optional<QRect> scrollCaptureArea(const QRectF& selection, const QRectF& bo
     const int right = int(std::ceil(selection.left() + selection.width()));
     const int bottom = int(std::ceil(selection.top() + selection.height()));
     const QRectF clipped = QRectF(left, top, right - left, bottom - top).intersected(bounds);
-    const QRect area(int(clipped.x()), int(clipped.y()), int(clipped.width()), int(clipped.height()));
+    const QRect area(int(clipped.x()), int(clipped.y()), int(clipped.width()),
+                     int(clipped.height()));
     if (area.width() >= minimumScrollSide && area.height() >= minimumScrollSide)
         return area;
     return std::nullopt;

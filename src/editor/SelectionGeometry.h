@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <optional>
 #include <QFlags>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
-#include <array>
-#include <optional>
 
 // The selection rectangle's handles, border band and drags, apart from the widget
 // so the arithmetic can be read and tested alone. Coordinates are editor points.

@@ -23,8 +23,7 @@ bool isSecureWebAddress(const QUrl& url) {
 
 FeedParse parseReleaseFeed(const QByteArray& json) {
     if (json.size() > maxFeedBytes)
-        return {std::nullopt,
-                QStringLiteral("the feed is larger than %1 bytes").arg(maxFeedBytes)};
+        return {std::nullopt, QStringLiteral("the feed is larger than %1 bytes").arg(maxFeedBytes)};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)

@@ -151,4 +151,3 @@ std::optional<QString> xDisplayToOpen(const QProcessEnvironment& environment) {
         return display;
     return std::nullopt;
 }
-

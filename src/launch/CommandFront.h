@@ -38,4 +38,3 @@ std::optional<QString> displayProblem(const QProcessEnvironment& environment);
 // will take another platform: Wayland in a Wayland session, or whatever
 // QT_QPA_PLATFORM names other than xcb.
 std::optional<QString> xDisplayToOpen(const QProcessEnvironment& environment);
-

@@ -265,8 +265,8 @@ QByteArray captureLine(const char* word, const CommandLine& request) {
 // absolute paths are taken; the running copy's folder means nothing to the
 // caller.
 std::optional<QString> decodeOutputFile(const QByteArray& word) {
-    const QByteArray::FromBase64Result result =
-        QByteArray::fromBase64Encoding(word, base64Options | QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(
+        word, base64Options | QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray& path = result.decoded;
     if (!result || path.isEmpty() || path.size() > longestOutputPath || !path.startsWith('/') ||
         path.contains('\0'))

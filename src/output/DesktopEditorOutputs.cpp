@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/DesktopEditorOutputs.h"
 
-#include "widgets/ToastCenter.h"
 #include "output/Pasteboard.h"
 #include "output/SaveTarget.h"
 #include "platform/ClipboardWriter.h"
 #include "platform/Clock.h"
 #include "upload/Uploader.h"
+#include "widgets/ToastCenter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,7 +38,8 @@ void DesktopEditorOutputs::copyText(const QString& text, ClipboardLanded landed)
 }
 
 void DesktopEditorOutputs::toast(const QString& message, QScreen* screen) {
-    m_toasts.show(message, screen, std::chrono::milliseconds(std::llround(defaultToastSeconds * 1000)));
+    m_toasts.show(message, screen,
+                  std::chrono::milliseconds(std::llround(defaultToastSeconds * 1000)));
 }
 
 QCoro::Task<UploadOutcome<QUrl>> DesktopEditorOutputs::upload(QByteArray png, QSize pixelSize) {

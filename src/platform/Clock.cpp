@@ -4,7 +4,9 @@
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
 QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration) {
     QTimer timer;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 

@@ -5,8 +5,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-QPoint QtDesktop::pointerPosition() const { return QCursor::pos(); }
+QPoint QtDesktop::pointerPosition() const {
+    return QCursor::pos();
+}
 
-QList<QScreen*> QtDesktop::screens() const { return QGuiApplication::screens(); }
+QList<QScreen*> QtDesktop::screens() const {
+    return QGuiApplication::screens();
+}
 
-QScreen* QtDesktop::primaryScreen() const { return QGuiApplication::primaryScreen(); }
+QScreen* QtDesktop::primaryScreen() const {
+    return QGuiApplication::primaryScreen();
+}

@@ -14,7 +14,9 @@ int HotKeys::registerCommandLetter(quint32 id, int qtLetter, quint32 modifiers) 
     return unknownKey;
 }
 
-void HotKeys::installShared(HotKeys* hotKeys) { installed = hotKeys; }
+void HotKeys::installShared(HotKeys* hotKeys) {
+    installed = hotKeys;
+}
 
 HotKeys& HotKeys::shared() {
     Q_ASSERT_X(installed, "HotKeys::shared", "start-up installs the hot key back-end first");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PlatformLoader.h"
 
-#include "platform/Session.h"
 #include "platform/fake/FakePlatform.h"
+#include "platform/Session.h"
 
 #ifdef TAVIK_HAVE_WAYLAND
 #include "platform/wayland/WaylandPlatform.h"

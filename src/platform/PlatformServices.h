@@ -10,9 +10,9 @@
 #include "platform/ScreenOverlay.h"
 #include "platform/ScreenshotPermissionStore.h"
 #include "platform/ScrollInjector.h"
-#include "platform/WindowPlacer.h"
-#include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/gnome/GnomeShortcuts.h"
+#include "platform/wayland/WaylandDesktop.h"
+#include "platform/WindowPlacer.h"
 #include "shortcuts/HotKeyAction.h"
 
 #include <QString>

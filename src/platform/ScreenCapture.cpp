@@ -5,7 +5,9 @@ namespace {
 ScreenCapture* installed = nullptr;
 }
 
-void ScreenCapture::installShared(ScreenCapture* capture) { installed = capture; }
+void ScreenCapture::installShared(ScreenCapture* capture) {
+    installed = capture;
+}
 
 ScreenCapture& ScreenCapture::shared() {
     Q_ASSERT_X(installed, "ScreenCapture::shared", "start-up installs the capture back-end first");

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <optional>
 #include <vector>

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <syslog.h>
 
-SyslogSystemLog::SyslogSystemLog() { openlog("Tavik", LOG_PID, LOG_USER); }
+SyslogSystemLog::SyslogSystemLog() {
+    openlog("Tavik", LOG_PID, LOG_USER);
+}
 
 void SyslogSystemLog::write(const QString& line) {
     const QByteArray bytes = line.toUtf8();

@@ -36,8 +36,7 @@ void DashedBorderView::resizeEvent(QResizeEvent*) {
     // the inside would show black over the very area being captured. The
     // window is cut to the ring the frame is drawn in.
     const QRect outer = rect();
-    const QRect inner =
-        outer.adjusted(borderOutset, borderOutset, -borderOutset, -borderOutset);
+    const QRect inner = outer.adjusted(borderOutset, borderOutset, -borderOutset, -borderOutset);
     setMask(QRegion(outer).subtracted(QRegion(inner)));
 }
 
@@ -47,8 +46,7 @@ void DashedBorderView::paintEvent(QPaintEvent*) {
 }
 
 void DashedBorderView::paintFrame(QPainter& p) const {
-    const QRectF r =
-        QRectF(rect()).adjusted(strokeInset, strokeInset, -strokeInset, -strokeInset);
+    const QRectF r = QRectF(rect()).adjusted(strokeInset, strokeInset, -strokeInset, -strokeInset);
     // The dashes start at the bottom-left corner and run along the bottom edge
     // first, then up the right side.
     QPainterPath path;

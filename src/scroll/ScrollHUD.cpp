@@ -2,9 +2,9 @@
 #include "scroll/ScrollHUD.h"
 
 #include "annotation/Fonts.h"
+#include "scroll/HudPlacement.h"
 #include "widgets/FloatingSurface.h"
 #include "widgets/ToolbarControls.h"
-#include "scroll/HudPlacement.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -8,12 +8,18 @@
 // number the capture shows.
 namespace ScrollTexts {
 
-inline QString autoScrollStart() { return QStringLiteral("Scrolling… scroll yourself to take over"); }
-inline QString manualStart() { return QStringLiteral("Scroll down slowly"); }
+inline QString autoScrollStart() {
+    return QStringLiteral("Scrolling… scroll yourself to take over");
+}
+inline QString manualStart() {
+    return QStringLiteral("Scroll down slowly");
+}
 inline QString autoScrolling(int px) {
     return QStringLiteral("Scrolling… scroll yourself to take over · %1 px").arg(px);
 }
-inline QString keepScrolling(int px) { return QStringLiteral("Keep scrolling… %1 px").arg(px); }
+inline QString keepScrolling(int px) {
+    return QStringLiteral("Keep scrolling… %1 px").arg(px);
+}
 inline QString userTookOver(int px) {
     return QStringLiteral("Your turn — keep scrolling · %1 px").arg(px);
 }
@@ -24,10 +30,18 @@ inline QString pageEnd(int px) {
 inline QString withoutFrame(const QString& start) {
     return start + QStringLiteral(" · no frame here");
 }
-inline QString rowLimit() { return QStringLiteral("Maximum length reached — choose an action"); }
+inline QString rowLimit() {
+    return QStringLiteral("Maximum length reached — choose an action");
+}
 
-inline QString couldNotStart() { return QStringLiteral("Couldn't start scrolling capture"); }
-inline QString nothingCaptured() { return QStringLiteral("Nothing captured"); }
-inline QString imageCopied(int px) { return QStringLiteral("Image copied  ·  %1 px tall").arg(px); }
+inline QString couldNotStart() {
+    return QStringLiteral("Couldn't start scrolling capture");
+}
+inline QString nothingCaptured() {
+    return QStringLiteral("Nothing captured");
+}
+inline QString imageCopied(int px) {
+    return QStringLiteral("Image copied  ·  %1 px tall").arg(px);
+}
 
 } // namespace ScrollTexts

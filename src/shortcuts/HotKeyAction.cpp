@@ -35,7 +35,9 @@ QString title(HotKeyAction action) {
     return {};
 }
 
-quint32 hotKeyID(HotKeyAction action) { return quint32(indexOf(action)) + 1; }
+quint32 hotKeyID(HotKeyAction action) {
+    return quint32(indexOf(action)) + 1;
+}
 
 Shortcut defaultShortcut(HotKeyAction action) {
     constexpr quint32 mask = CarbonModifier::command | CarbonModifier::shift;

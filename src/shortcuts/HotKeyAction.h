@@ -24,4 +24,6 @@ QString title(HotKeyAction action);
 quint32 hotKeyID(HotKeyAction action);
 Shortcut defaultShortcut(HotKeyAction action);
 // Position in the case order, for tables indexed by action.
-inline constexpr std::size_t indexOf(HotKeyAction action) { return std::size_t(action); }
+inline constexpr std::size_t indexOf(HotKeyAction action) {
+    return std::size_t(action);
+}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shortcuts/HotKeyCenter.h"
 
-#include "platform/HotKeys.h" // the seam it registers through, handed to it; no back-end
+#include "platform/HotKeys.h"         // the seam it registers through, handed to it; no back-end
 #include "platform/SyslogSystemLog.h" // shared(): the production wiring only
 
 HotKeyCenter::HotKeyCenter(HotKeys& hotKeys, SystemLog& log, QObject* parent)
@@ -46,5 +46,6 @@ void HotKeyCenter::dispatch(quint32 id) {
 void HotKeyCenter::onPressed(quint32 id) {
     // The handler starts a capture; it must not run inside the platform's
     // event handling, so it gets its own turn of the event loop.
-    QMetaObject::invokeMethod(this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { dispatch(id); }, Qt::QueuedConnection);
 }

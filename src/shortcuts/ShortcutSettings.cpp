@@ -67,7 +67,9 @@ QList<HotKeyAction> ShortcutSettings::failed() const {
     return result;
 }
 
-void ShortcutSettings::clearMessage() { setMessage({}); }
+void ShortcutSettings::clearMessage() {
+    setMessage({});
+}
 
 void ShortcutSettings::setMessage(const QString& message) {
     if (m_message == message)

@@ -29,9 +29,13 @@ WelcomeWindowController::~WelcomeWindowController() {
     delete m_window.data();
 }
 
-QWidget* WelcomeWindowController::window() const { return m_window; }
+QWidget* WelcomeWindowController::window() const {
+    return m_window;
+}
 
-WelcomeView* WelcomeWindowController::view() const { return m_view; }
+WelcomeView* WelcomeWindowController::view() const {
+    return m_view;
+}
 
 bool WelcomeWindowController::showOnFirstLaunch() {
     if (m_services.defaults.value(QLatin1String(onboardingShownKey), false).toBool())

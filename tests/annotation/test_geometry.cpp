@@ -25,7 +25,8 @@ private Q_SLOTS:
         QTest::newRow("max x excluded") << r << QPointF(30, 15) << false;
         QTest::newRow("max y excluded") << r << QPointF(15, 30) << false;
         QTest::newRow("just inside max") << r << QPointF(29.999, 29.999) << true;
-        QTest::newRow("over-inset contains nothing") << insetRect(r, 11, 0) << QPointF(20, 20) << false;
+        QTest::newRow("over-inset contains nothing")
+            << insetRect(r, 11, 0) << QPointF(20, 20) << false;
         QTest::newRow("zero size contains nothing") << QRectF(5, 5, 0, 0) << QPointF(5, 5) << false;
     }
     void rectangleContainmentFollowsTheDesktopRule() {
@@ -40,10 +41,13 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("a");
         QTest::addColumn<QPointF>("b");
         QTest::addColumn<double>("distance");
-        QTest::newRow("beside the middle") << QPointF(5, 3) << QPointF(0, 0) << QPointF(10, 0) << 3.0;
+        QTest::newRow("beside the middle")
+            << QPointF(5, 3) << QPointF(0, 0) << QPointF(10, 0) << 3.0;
         QTest::newRow("past the end") << QPointF(13, 4) << QPointF(0, 0) << QPointF(10, 0) << 5.0;
-        QTest::newRow("before the start") << QPointF(-3, -4) << QPointF(0, 0) << QPointF(10, 0) << 5.0;
-        QTest::newRow("zero-length segment") << QPointF(3, 4) << QPointF(0, 0) << QPointF(0, 0) << 5.0;
+        QTest::newRow("before the start")
+            << QPointF(-3, -4) << QPointF(0, 0) << QPointF(10, 0) << 5.0;
+        QTest::newRow("zero-length segment")
+            << QPointF(3, 4) << QPointF(0, 0) << QPointF(0, 0) << 5.0;
     }
     void distanceToSegmentClampsToTheEnds() {
         QFETCH(QPointF, p);

@@ -87,8 +87,12 @@ private Q_SLOTS:
         const MarkCanvas canvas{base, QRectF(0, 0, 300, 200)};
         QList<Annotation> marks = someMarks();
         MarkTiles tiles;
-        auto direct = [&] { return render(base, scale, [&](QPainter& p) { drawMarks(p, marks, canvas); }); };
-        auto kept = [&] { return render(base, scale, [&](QPainter& p) { tiles.drawMarks(p, marks, canvas); }); };
+        auto direct = [&] {
+            return render(base, scale, [&](QPainter& p) { drawMarks(p, marks, canvas); });
+        };
+        auto kept = [&] {
+            return render(base, scale, [&](QPainter& p) { tiles.drawMarks(p, marks, canvas); });
+        };
 
         QVERIFY(looksAlike(kept(), direct(), marks));
         // A moved and a recoloured mark must not come back from the old pictures.

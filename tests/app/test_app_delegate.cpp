@@ -2,11 +2,11 @@
 #include "support/AppFixture.h"
 
 #include "app/AppDelegate.h"
-#include "installation/MoveToApplicationsAlerts.h"
 #include "app/PinIcon.h"
 #include "app/TrayMenu.h"
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"
+#include "installation/MoveToApplicationsAlerts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -181,11 +181,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("menu, no tray")
             << CommandLine::Command::start << false << false << QStringList{"settings"};
-        QTest::newRow("menu, no tray, first start") << CommandLine::Command::start << false
-                                                    << true
+        QTest::newRow("menu, no tray, first start") << CommandLine::Command::start << false << true
                                                     << QStringList{"welcome on first launch"};
-        QTest::newRow("menu, tray") << CommandLine::Command::start << true << false
-                                    << QStringList{};
+        QTest::newRow("menu, tray")
+            << CommandLine::Command::start << true << false << QStringList{};
         QTest::newRow("login, no tray")
             << CommandLine::Command::background << false << false << QStringList{};
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/OffscreenScreens.h"
 #include "support/FakeDesktop.h"
+#include "support/OffscreenScreens.h"
 
 #include "capture/CaptureController.h"
 #include "capture/OverlayWindow.h"
@@ -257,11 +257,14 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("pointer");
         QTest::addColumn<QString>("primary");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("right") << QPoint(900, 100) << "left" << "right";
+        QTest::newRow("right") << QPoint(900, 100) << "left"
+                               << "right";
         QTest::newRow("overlap of left and lower: first listed") << QPoint(500, 400) << "lower"
                                                                  << "left";
-        QTest::newRow("only lower") << QPoint(1100, 800) << "left" << "lower";
-        QTest::newRow("outside every screen: primary") << QPoint(-300, 2000) << "right" << "right";
+        QTest::newRow("only lower") << QPoint(1100, 800) << "left"
+                                    << "lower";
+        QTest::newRow("outside every screen: primary") << QPoint(-300, 2000) << "right"
+                                                       << "right";
     }
 
     void choosesTheScreenUnderThePointer() {
@@ -346,7 +349,8 @@ private Q_SLOTS:
                                               "The X server refused the image.", 8};
         m_controller->captureArea(0);
         settle();
-        QCOMPARE(m_alerts, QStringList{"Tavik couldn't take a screenshot | The X server refused the image."});
+        QCOMPARE(m_alerts,
+                 QStringList{"Tavik couldn't take a screenshot | The X server refused the image."});
         // Still capturing while the alert is up.
         QVERIFY(m_controller->isCapturing());
         m_clock->advance(1000ms);
@@ -362,8 +366,8 @@ private Q_SLOTS:
     }
 
     void refusedPermissionGoesToThePermissionFlow() {
-        m_capture->error = ScreenCaptureError{ScreenCaptureError::Kind::permissionRefused,
-                                              "Not allowed", -3801};
+        m_capture->error =
+            ScreenCaptureError{ScreenCaptureError::Kind::permissionRefused, "Not allowed", -3801};
         m_controller->captureFullScreen(0);
         settle();
         QCOMPARE(m_denied, 1);
@@ -581,8 +585,10 @@ private Q_SLOTS:
     void aCallerHearsWhyThereIsNoCapture_data() {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("busy") << "editing" << "another capture is in progress";
-        QTest::newRow("capture failed") << "error" << "Boom";
+        QTest::newRow("busy") << "editing"
+                              << "another capture is in progress";
+        QTest::newRow("capture failed") << "error"
+                                        << "Boom";
     }
     void aCallerHearsWhyThereIsNoCapture() {
         QFETCH(QString, state);

@@ -57,7 +57,10 @@ class TestOverlayWindow final : public QObject {
             target, image, kind,
             [this](QRect rect) {
                 m_events << QStringLiteral("scroll %1,%2 %3x%4 visible=%5")
-                                .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                                .arg(rect.x())
+                                .arg(rect.y())
+                                .arg(rect.width())
+                                .arg(rect.height())
                                 .arg(m_overlay->isVisible());
             },
             [this] {
@@ -126,13 +129,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("used");
-        QTest::newRow("Ctrl+Z, undo") << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
-        QTest::newRow("Ctrl+Shift+Z, redo") << int(Qt::Key_Z)
-                                            << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
-                                            << true;
+        QTest::newRow("Ctrl+Z, undo")
+            << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+Z, redo")
+            << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
+            << true;
         QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true;
         QTest::newRow("A") << int(Qt::Key_A) << Qt::KeyboardModifiers() << false;
-        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+        QTest::newRow("Ctrl+X") << int(Qt::Key_X) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                << false;
         QTest::newRow("F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers() << false;
     }
 
@@ -172,7 +177,8 @@ private Q_SLOTS:
     void scrollSelectionDismissesBeforeHandingOver() {
         build(CaptureKind::scrolling);
         m_overlay->editor()->onScrollCapture(QRect(10, 20, 300, 200));
-        QCOMPARE(m_events, (QStringList{"close visible=0 routing=0", "scroll 10,20 300x200 visible=0"}));
+        QCOMPARE(m_events,
+                 (QStringList{"close visible=0 routing=0", "scroll 10,20 300x200 visible=0"}));
     }
 };
 

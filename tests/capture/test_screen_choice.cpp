@@ -20,28 +20,27 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("primary");
         QTest::addColumn<std::optional<int>>("expected");
 
-        QTest::newRow("inside first") << desk() << QPoint(10, 10) << std::optional<int>(1)
-                                      << std::optional<int>(0);
-        QTest::newRow("inside second") << desk() << QPoint(900, 10) << std::optional<int>(0)
-                                       << std::optional<int>(1);
-        QTest::newRow("overlap: first listed wins") << desk() << QPoint(500, 400)
-                                                    << std::optional<int>(2) << std::optional<int>(0);
-        QTest::newRow("only the third") << desk() << QPoint(1000, 800) << std::optional<int>(0)
-                                        << std::optional<int>(2);
-        QTest::newRow("left edge belongs to the screen") << desk() << QPoint(800, 0)
-                                                         << std::optional<int>(0)
-                                                         << std::optional<int>(1);
-        QTest::newRow("right edge does not") << QList<QRect>{QRect(0, 0, 800, 600)}
-                                             << QPoint(800, 10) << std::optional<int>()
-                                             << std::optional<int>(0);
-        QTest::newRow("outside: primary") << desk() << QPoint(-50, -50) << std::optional<int>(1)
-                                          << std::optional<int>(1);
-        QTest::newRow("outside, no primary: first") << desk() << QPoint(5000, 5000)
-                                                    << std::optional<int>() << std::optional<int>(0);
-        QTest::newRow("primary not listed: first") << desk() << QPoint(5000, 5000)
-                                                   << std::optional<int>(7) << std::optional<int>(0);
-        QTest::newRow("no screens") << QList<QRect>{} << QPoint(0, 0) << std::optional<int>()
-                                    << std::optional<int>();
+        QTest::newRow("inside first")
+            << desk() << QPoint(10, 10) << std::optional<int>(1) << std::optional<int>(0);
+        QTest::newRow("inside second")
+            << desk() << QPoint(900, 10) << std::optional<int>(0) << std::optional<int>(1);
+        QTest::newRow("overlap: first listed wins")
+            << desk() << QPoint(500, 400) << std::optional<int>(2) << std::optional<int>(0);
+        QTest::newRow("only the third")
+            << desk() << QPoint(1000, 800) << std::optional<int>(0) << std::optional<int>(2);
+        QTest::newRow("left edge belongs to the screen")
+            << desk() << QPoint(800, 0) << std::optional<int>(0) << std::optional<int>(1);
+        QTest::newRow("right edge does not")
+            << QList<QRect>{QRect(0, 0, 800, 600)} << QPoint(800, 10) << std::optional<int>()
+            << std::optional<int>(0);
+        QTest::newRow("outside: primary")
+            << desk() << QPoint(-50, -50) << std::optional<int>(1) << std::optional<int>(1);
+        QTest::newRow("outside, no primary: first")
+            << desk() << QPoint(5000, 5000) << std::optional<int>() << std::optional<int>(0);
+        QTest::newRow("primary not listed: first")
+            << desk() << QPoint(5000, 5000) << std::optional<int>(7) << std::optional<int>(0);
+        QTest::newRow("no screens")
+            << QList<QRect>{} << QPoint(0, 0) << std::optional<int>() << std::optional<int>();
     }
 
     void picksTheScreenUnderThePointer() {

@@ -83,18 +83,21 @@ private Q_SLOTS:
             << false << QVariant() << qint64(-1) << "" << 0.0 << false << false << true;
         QTest::newRow("no access, asked stored false")
             << false << QVariant(false) << qint64(10) << "" << 0.0 << false << false << true;
-        QTest::newRow("no access, asked before")
-            << false << QVariant(true) << qint64(-1) << switchOnText << 4.0 << true << false << true;
+        QTest::newRow("no access, asked before") << false << QVariant(true) << qint64(-1)
+                                                 << switchOnText << 4.0 << true << false << true;
         QTest::newRow("no access, asked, just restarted")
             << false << QVariant(true) << qint64(5) << switchOnText << 4.0 << true << false << true;
         QTest::newRow("granted, never restarted")
             << true << QVariant() << qint64(-1) << restartingText << 1.5 << false << true << false;
         QTest::newRow("granted, asked, restarted 121 s ago")
-            << true << QVariant(true) << qint64(121) << restartingText << 1.5 << false << true << true;
+            << true << QVariant(true) << qint64(121) << restartingText << 1.5 << false << true
+            << true;
         QTest::newRow("granted, restarted 30 s ago")
-            << true << QVariant() << qint64(30) << removeInstruction << 5.0 << true << false << false;
+            << true << QVariant() << qint64(30) << removeInstruction << 5.0 << true << false
+            << false;
         QTest::newRow("granted, restarted exactly 120 s ago")
-            << true << QVariant() << qint64(120) << removeInstruction << 5.0 << true << false << false;
+            << true << QVariant() << qint64(120) << removeInstruction << 5.0 << true << false
+            << false;
     }
 
     void eachSituationHasItsReaction() {

@@ -10,9 +10,9 @@
 //
 // With --grow, the page loads N more sections once it has been at its end
 // for 3 s without a wheel click, as a feed does (so a scrolling capture has
-// said "Done" by then: its steps come far more often); the truth file holds the grown page. With --keys,
-// every key the page gets adds a line to FILE with its name ("A", "Return"):
-// a test can tell whether the page has the keyboard.
+// said "Done" by then: its steps come far more often); the truth file holds the grown page. With
+// --keys, every key the page gets adds a line to FILE with its name ("A", "Return"): a test can
+// tell whether the page has the keyboard.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -91,7 +91,8 @@ public:
     void writeStatus() const {
         QSaveFile file(m_statusPath);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(QByteArray::number(m_scrollY) + ' ' + QByteArray::number(maxScroll()) + '\n');
+            file.write(QByteArray::number(m_scrollY) + ' ' + QByteArray::number(maxScroll()) +
+                       '\n');
             file.commit();
         }
     }
@@ -161,8 +162,9 @@ int main(int argc, char** argv) {
                                   QStringLiteral("n"), QStringLiteral("57"));
     const QCommandLineOption sections(QStringLiteral("sections"), QStringLiteral("sections"),
                                       QStringLiteral("n"), QStringLiteral("14"));
-    const QCommandLineOption grow(QStringLiteral("grow"), QStringLiteral("sections loaded at the end"),
-                                  QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption grow(QStringLiteral("grow"),
+                                  QStringLiteral("sections loaded at the end"), QStringLiteral("n"),
+                                  QStringLiteral("0"));
     const QCommandLineOption keys(QStringLiteral("keys"), QStringLiteral("keys the page gets"),
                                   QStringLiteral("file"));
     parser.addOptions({geometry, truth, status, rows, sections, grow, keys});
@@ -173,8 +175,8 @@ int main(int argc, char** argv) {
             .match(parser.value(geometry));
     if (!m.hasMatch() || !parser.isSet(truth) || !parser.isSet(status))
         parser.showHelp(2);
-    Page page(parser.value(sections).toInt(), parser.value(grow).toInt(), parser.value(rows).toInt(),
-              parser.value(status));
+    Page page(parser.value(sections).toInt(), parser.value(grow).toInt(),
+              parser.value(rows).toInt(), parser.value(status));
     page.setKeysFile(parser.value(keys));
     const QRect rect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
                      m.captured(2).toInt());

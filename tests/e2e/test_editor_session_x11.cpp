@@ -2,15 +2,15 @@
 // A whole editing session as a user has it on an X11 desktop: the real editor
 // window, the mouse and keyboard of the X server (xdotool), the toolbar's
 // buttons, and the image that lands on the real clipboard (xclip).
-#include "widgets/ToastCenter.h"
-#include "output/DesktopEditorOutputs.h"
 #include "editor/EditorView.h"
+#include "output/DesktopEditorOutputs.h"
 #include "output/SelectionRender.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeSecretStore.h"
 #include "platform/fake/FakeSystemLog.h"
 #include "support/X11Clipboard.h"
 #include "upload/Uploader.h"
+#include "widgets/ToastCenter.h"
 
 #include <QAbstractButton>
 #include <QNetworkAccessManager>
@@ -26,7 +26,9 @@ void xdotool(const QStringList& args) {
     QTest::qWait(60); // let the events the X server queued reach the editor
 }
 
-QString at(QPointF p) { return QString::number(qRound(p.x())) + ' ' + QString::number(qRound(p.y())); }
+QString at(QPointF p) {
+    return QString::number(qRound(p.x())) + ' ' + QString::number(qRound(p.y()));
+}
 
 void dragWithMouse(QPointF from, QPointF to) {
     const QPointF mid = (from + to) / 2;
@@ -62,7 +64,10 @@ private Q_SLOTS:
         EditorView view(QSizeF(1000, 700), screen, 1);
         view.setOutputs(&outputs);
         bool finished = false;
-        view.onFinish = [&] { finished = true; view.hide(); };
+        view.onFinish = [&] {
+            finished = true;
+            view.hide();
+        };
         view.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         view.move(0, 0);
         view.show();
@@ -76,8 +81,10 @@ private Q_SLOTS:
                 if (candidate->toolTip() == toolTip)
                     button = candidate;
             QVERIFY2(button, qPrintable(toolTip));
-            xdotool({"mousemove", "--sync", QString::number(button->mapToGlobal(button->rect().center()).x()),
-                     QString::number(button->mapToGlobal(button->rect().center()).y()), "click", "1"});
+            xdotool({"mousemove", "--sync",
+                     QString::number(button->mapToGlobal(button->rect().center()).x()),
+                     QString::number(button->mapToGlobal(button->rect().center()).y()), "click",
+                     "1"});
         };
 
         dragWithMouse(global({50, 50}), global({950, 560}));
@@ -88,9 +95,12 @@ private Q_SLOTS:
             const char* button;
             QPointF from, to;
         } strokes[] = {
-            {"Arrow", {100, 100}, {250, 180}},     {"Line", {300, 100}, {450, 180}},
-            {"Rectangle", {500, 100}, {650, 180}}, {"Pen", {700, 100}, {850, 180}},
-            {"Marker", {100, 250}, {250, 260}},    {"Numbered steps", {350, 280}, {350, 280}},
+            {"Arrow", {100, 100}, {250, 180}},
+            {"Line", {300, 100}, {450, 180}},
+            {"Rectangle", {500, 100}, {650, 180}},
+            {"Pen", {700, 100}, {850, 180}},
+            {"Marker", {100, 250}, {250, 260}},
+            {"Numbered steps", {350, 280}, {350, 280}},
             {"Blur (hide private info)", {500, 230}, {650, 330}},
         };
         for (const auto& stroke : strokes) {
@@ -112,12 +122,12 @@ private Q_SLOTS:
         QList<Tool> tools;
         for (const Annotation& mark : view.annotations())
             tools << mark.tool;
-        QCOMPARE(tools, (QList<Tool>{Tool::arrow, Tool::line, Tool::rectangle, Tool::pen, Tool::marker,
-                                     Tool::counter, Tool::blur}));
+        QCOMPARE(tools, (QList<Tool>{Tool::arrow, Tool::line, Tool::rectangle, Tool::pen,
+                                     Tool::marker, Tool::counter, Tool::blur}));
 
         const QList<Annotation> marks = view.annotations();
-        const auto expected = renderSelectionImage(
-            SelectionScene{view.screenImage(), view.bounds(), view.scale(), view.selection(), marks});
+        const auto expected = renderSelectionImage(SelectionScene{
+            view.screenImage(), view.bounds(), view.scale(), view.selection(), marks});
         QVERIFY(expected);
         xdotool({"key", "ctrl+c"});
         QTRY_VERIFY(finished);
@@ -128,7 +138,9 @@ private Q_SLOTS:
         QCOMPARE(copied, expected->convertToFormat(QImage::Format_RGB32));
         // And the marks are really there, each where it was drawn (image origin = (50, 50)).
         const QColor background(236, 238, 240);
-        auto differs = [&](QPointF p) { return QColor(copied.pixel((p - QPointF(50, 50)).toPoint())) != background; };
+        auto differs = [&](QPointF p) {
+            return QColor(copied.pixel((p - QPointF(50, 50)).toPoint())) != background;
+        };
         QVERIFY(differs({175, 140}));  // arrow shaft
         QVERIFY(differs({375, 140}));  // line
         QVERIFY(differs({500, 140}));  // rectangle's left side

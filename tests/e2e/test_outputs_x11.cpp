@@ -4,9 +4,8 @@
 // tavik-upload-server, and the toasts that say what happened.
 #include "UploadTestSupport.h"
 
-#include "widgets/ToastCenter.h"
-#include "output/DesktopEditorOutputs.h"
 #include "editor/EditorView.h"
+#include "output/DesktopEditorOutputs.h"
 #include "output/OutputMessages.h"
 #include "output/SelectionRender.h"
 #include "platform/fake/FakeClock.h"
@@ -14,6 +13,7 @@
 #include "platform/fake/FakeSystemLog.h"
 #include "support/X11Clipboard.h"
 #include "upload/Uploader.h"
+#include "widgets/ToastCenter.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QElapsedTimer>

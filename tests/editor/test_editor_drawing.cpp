@@ -21,11 +21,14 @@ QImage screen(QSize size) {
 }
 
 bool near(QColor a, QColor b, int tolerance = 2) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-QImage grabbed(EditorView& view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage grabbed(EditorView& view) {
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // The box of a label: the run of pixels darker than the veil on a row.
 QRect darkBox(const QImage& image, QColor background) {
@@ -61,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(near(image.pixel(150, 150), screenColor));
         QVERIFY(near(image.pixel(50, 150), veiled));
         QVERIFY(near(image.pixel(150, 250), veiled));
-        QCOMPARE(QColor(image.pixel(150, 99)), QColor(Qt::white)); // frame, 0.5 outside
+        QCOMPARE(QColor(image.pixel(150, 99)), QColor(Qt::white));  // frame, 0.5 outside
         QCOMPARE(QColor(image.pixel(200, 100)), QColor(Qt::white)); // top handle
         QCOMPARE(QColor(image.pixel(301, 201)), QColor(Qt::white)); // corner handle
     }
@@ -95,11 +98,13 @@ private Q_SLOTS:
         view.setSelection(selection);
         const QImage image = grabbed(view);
         const QSizeF text = measureText(sizeLabelText(selection), uiFont(11, QFont::Medium));
-        const QPointF labelTopLeft = inside ? selection.topLeft() + QPointF(4, 4)
-                                            : QPointF(selection.left(), selection.top() - text.height() - 10);
+        const QPointF labelTopLeft =
+            inside ? selection.topLeft() + QPointF(4, 4)
+                   : QPointF(selection.left(), selection.top() - text.height() - 10);
         // The box is black at 0.7: darker than the veil around it or the clear screen.
         const QPoint probe = (labelTopLeft + QPointF(2, text.height() / 2 + 2)).toPoint();
-        QVERIFY2(qGray(image.pixel(probe)) < 70, qPrintable(QString::number(qGray(image.pixel(probe)))));
+        QVERIFY2(qGray(image.pixel(probe)) < 70,
+                 qPrintable(QString::number(qGray(image.pixel(probe)))));
     }
 
     void marksAreCutAtTheSelectionEdge() {

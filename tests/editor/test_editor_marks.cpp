@@ -153,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(e.view.annotations().isEmpty());
         QTest::keyClick(&e.view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(e.view.annotations().size(), 1);
-        QTest::keyClick(&e.view, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier); // Alt is ignored
+        QTest::keyClick(&e.view, Qt::Key_Z,
+                        Qt::ControlModifier | Qt::AltModifier); // Alt is ignored
         QVERIFY(e.view.annotations().isEmpty());
     }
 

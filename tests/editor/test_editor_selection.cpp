@@ -142,7 +142,8 @@ private Q_SLOTS:
         e.mouse.moveTo({796, 70});
         QCOMPARE(e.view.selection(), QRectF(600, 50, 200, 100));
         e.mouse.moveTo({-300, -300});
-        QCOMPARE(e.view.selection(), QRectF(4, 0, 200, 100)); // the pointer stops at 0, 96 left of the anchor
+        QCOMPARE(e.view.selection(),
+                 QRectF(4, 0, 200, 100)); // the pointer stops at 0, 96 left of the anchor
         e.mouse.release({-300, -300});
         QVERIFY(!e.view.isMovingSelection());
     }
@@ -155,7 +156,8 @@ private Q_SLOTS:
         QTest::newRow("20 x 20") << QPointF(10, 10) << QPointF(30, 30) << QRect(10, 10, 20, 20);
         QTest::newRow("19 wide rounded outward to 20")
             << QPointF(10.5, 10) << QPointF(29.5, 310) << QRect(10, 10, 20, 300);
-        QTest::newRow("too small to be a selection") << QPointF(10, 10) << QPointF(12, 300) << QRect();
+        QTest::newRow("too small to be a selection")
+            << QPointF(10, 10) << QPointF(12, 300) << QRect();
     }
     void scrollHandOff() {
         QFETCH(QPointF, from);

@@ -93,15 +93,17 @@ private Q_SLOTS:
 
     // What closing a re-edit field leaves behind.
     void reEditOutcomes_data() {
-        QTest::addColumn<QString>("typed");     // replaces the text; empty keeps it
-        QTest::addColumn<QColor>("recolour");   // invalid: no colour change
-        QTest::addColumn<int>("key");           // Return or Escape
+        QTest::addColumn<QString>("typed");   // replaces the text; empty keeps it
+        QTest::addColumn<QColor>("recolour"); // invalid: no colour change
+        QTest::addColumn<int>("key");         // Return or Escape
         QTest::addColumn<int>("snapshots");
-        QTest::addColumn<QString>("text");      // empty: the mark is gone
+        QTest::addColumn<QString>("text"); // empty: the mark is gone
         QTest::newRow("nothing changed") << "" << QColor() << int(Qt::Key_Return) << 0 << "note";
-        QTest::newRow("colour only") << "" << QColor(Qt::blue) << int(Qt::Key_Return) << 1 << "note";
+        QTest::newRow("colour only")
+            << "" << QColor(Qt::blue) << int(Qt::Key_Return) << 1 << "note";
         QTest::newRow("new text") << "memo" << QColor() << int(Qt::Key_Return) << 1 << "memo";
-        QTest::newRow("escape discards") << "memo" << QColor() << int(Qt::Key_Escape) << 0 << "note";
+        QTest::newRow("escape discards")
+            << "memo" << QColor() << int(Qt::Key_Escape) << 0 << "note";
         QTest::newRow("emptied") << "   " << QColor() << int(Qt::Key_Return) << 1 << "";
     }
     void reEditOutcomes() {

@@ -3,9 +3,9 @@
 #include "editor/ColorStrip.h"
 #include "editor/EditorView.h"
 #include "editor/StripColors.h"
-#include "widgets/ToolbarControls.h"
 #include "support/FakeEditorOutputs.h"
 #include "support/MouseDriver.h"
+#include "widgets/ToolbarControls.h"
 
 #include <algorithm>
 #include <QAccessible>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/ToastCenter.h"
 #include "installation/Updater.h"
 #include "installation/UpdaterWindows.h"
 #include "platform/fake/FakeAppBundle.h"
 #include "platform/fake/FakeClock.h"
 #include "upload/UploadTestSupport.h"
+#include "widgets/ToastCenter.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -175,24 +175,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("wayland");
         // The X display Qt will open; empty for none.
         QTest::addColumn<QString>("xDisplay");
-        QTest::newRow("X11 session")
-            << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << false << false << QStringLiteral(":0");
+        QTest::newRow("X11 session") << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << false
+                                     << false << QStringLiteral(":0");
         QTest::newRow("nothing") << QStringList{} << true << false << QStringLiteral("");
         QTest::newRow("xcb asked, no display")
             << QStringList{"QT_QPA_PLATFORM=xcb"} << true << false << QStringLiteral("");
         QTest::newRow("offscreen asked")
             << QStringList{"QT_QPA_PLATFORM=offscreen"} << false << false << QStringLiteral("");
         QTest::newRow("Wayland with XWayland")
-            << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << false << true << QStringLiteral("");
+            << QStringList{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"} << false << true
+            << QStringLiteral("");
         QTest::newRow("Wayland by session type")
-            << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"} << false << true << QStringLiteral("");
+            << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=wayland"} << false << true
+            << QStringLiteral("");
         QTest::newRow("Wayland without XWayland")
             << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false << true << QStringLiteral("");
         QTest::newRow("Wayland without XWayland, xcb asked")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << true << true << QStringLiteral("");
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << true << true
+            << QStringLiteral("");
         QTest::newRow("XWayland asked by name")
-            << QStringList{"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"} << false
-            << true << QStringLiteral(":1");
+            << QStringList{"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"}
+            << false << true << QStringLiteral(":1");
         QTest::newRow("offscreen asked beside an X display")
             << QStringList{"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"} << false << false
             << QStringLiteral("");

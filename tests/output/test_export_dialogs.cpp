@@ -2,12 +2,12 @@
 // The program's own outputs where they talk to the user: the save dialog opens
 // in the Desktop folder (or home) with the proposed name, and the failed-save
 // alert shows both texts and waits to be dismissed.
-#include "widgets/ToastCenter.h"
 #include "output/DesktopEditorOutputs.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeSecretStore.h"
 #include "platform/fake/FakeSystemLog.h"
 #include "upload/Uploader.h"
+#include "widgets/ToastCenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

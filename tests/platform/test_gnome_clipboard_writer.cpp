@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard where the desktop takes it only from the window with the
 // keyboard: a write waits for Tavik's window to get it, and says so.
+#include "platform/fake/FakeClock.h"
 #include "platform/wayland/gnome/GnomeClipboardOfferWindow.h"
 #include "platform/wayland/gnome/GnomeClipboardWriter.h"
 #include "platform/wayland/gnome/KeyboardFocus.h"
-#include "platform/fake/FakeClock.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/FakeDesktop.h"
-#include "support/OffscreenScreens.h"
 #include "platform/wayland/ActiveOutputDesktop.h"
 #include "platform/wayland/kde/KWinActiveOutput.h"
 #include "platform/wayland/kde/KWinPlacementScript.h"
 #include "platform/wayland/kde/KWinWindowPlacer.h"
+#include "support/FakeDesktop.h"
+#include "support/OffscreenScreens.h"
 #include "support/PrivateBus.h"
 
 #include <QApplication>

@@ -36,19 +36,18 @@ private Q_SLOTS:
                               << QByteArray("AB03");
         QTest::newRow("dvorak C at US I") << QByteArray("us") << QByteArray("dvorak") << 0u
                                           << int(Qt::Key_C) << QByteArray("AD08");
-        QTest::newRow("French Z at US W") << QByteArray("fr") << QByteArray() << 0u
-                                          << int(Qt::Key_Z) << QByteArray("AD02");
-        QTest::newRow("German Y at US Z") << QByteArray("de") << QByteArray() << 0u
-                                          << int(Qt::Key_Y) << QByteArray("AB01");
-        QTest::newRow("Russian: none") << QByteArray("ru") << QByteArray() << 0u
-                                       << int(Qt::Key_C) << QByteArray();
+        QTest::newRow("French Z at US W")
+            << QByteArray("fr") << QByteArray() << 0u << int(Qt::Key_Z) << QByteArray("AD02");
+        QTest::newRow("German Y at US Z")
+            << QByteArray("de") << QByteArray() << 0u << int(Qt::Key_Y) << QByteArray("AB01");
+        QTest::newRow("Russian: none")
+            << QByteArray("ru") << QByteArray() << 0u << int(Qt::Key_C) << QByteArray();
         QTest::newRow("Russian in use beside US: none")
             << QByteArray("us,ru") << QByteArray(",") << 1u << int(Qt::Key_C) << QByteArray();
         QTest::newRow("French in use beside Russian")
-            << QByteArray("ru,fr") << QByteArray(",") << 1u << int(Qt::Key_Z)
-            << QByteArray("AD02");
-        QTest::newRow("not a letter") << QByteArray("us") << QByteArray() << 0u
-                                      << int(Qt::Key_2) << QByteArray();
+            << QByteArray("ru,fr") << QByteArray(",") << 1u << int(Qt::Key_Z) << QByteArray("AD02");
+        QTest::newRow("not a letter")
+            << QByteArray("us") << QByteArray() << 0u << int(Qt::Key_2) << QByteArray();
     }
     void keyOfTheLetter() {
         QFETCH(QByteArray, layouts);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fake/FakeClock.h"
 #include "platform/PassingWindows.h"
-#include "platform/wayland/portal/PortalScreenshot.h"
 #include "platform/wayland/portal/PortalScreenCapture.h"
+#include "platform/wayland/portal/PortalScreenshot.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusConnection>

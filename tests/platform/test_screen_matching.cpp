@@ -28,8 +28,7 @@ private Q_SLOTS:
         QTest::addColumn<CaptureDisplay>("shown");
         QTest::addColumn<int>("expected");
         QTest::newRow("by name") << display("HDMI-1", QRect(2560, 0, 1920, 1080)) << 1;
-        QTest::newRow("name wins over geometry")
-            << display("eDP-1", QRect(0, 0, 2560, 1440)) << 2;
+        QTest::newRow("name wins over geometry") << display("eDP-1", QRect(0, 0, 2560, 1440)) << 2;
         QTest::newRow("unnamed, scale 2") << display({}, QRect(0, 0, 2560, 1440)) << 0;
         QTest::newRow("renamed, scale 1") << display("virtual", QRect(2560, 0, 1920, 1080)) << 1;
         QTest::newRow("unnamed, scale 1.5") << display({}, QRect(0, 1440, 2880, 1620)) << 2;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/wlroots/SwayBindings.h"
 #include "platform/wayland/wlroots/SwayHotKeys.h"
 #include "platform/wayland/wlroots/SwayIpc.h"
-#include "platform/wayland/WaylandDesktop.h"
 #include "shortcuts/HotKeyAction.h"
 
 #include <QJsonDocument>
@@ -233,15 +233,13 @@ private Q_SLOTS:
             {"name": "HEADLESS-2", "active": true, "focused": true,
              "rect": {"x": 1920, "y": 0, "width": 1280, "height": 720}}])";
         QTest::newRow("second of two") << two << QRect(1920, 0, 1280, 720);
-        QTest::newRow("none focused")
-            << QByteArray(R"([{"active": true, "focused": false,
+        QTest::newRow("none focused") << QByteArray(R"([{"active": true, "focused": false,
                  "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}}])")
-            << QRect();
+                                      << QRect();
         // A switched-off output keeps its last focus flag and an empty rect.
-        QTest::newRow("focused but off")
-            << QByteArray(R"([{"active": false, "focused": true,
+        QTest::newRow("focused but off") << QByteArray(R"([{"active": false, "focused": true,
                  "rect": {"x": 0, "y": 0, "width": 0, "height": 0}}])")
-            << QRect();
+                                         << QRect();
         QTest::newRow("not JSON") << QByteArray("[{") << QRect();
         QTest::newRow("an object, not a list") << QByteArray(R"({"focused": true})") << QRect();
     }

@@ -24,23 +24,23 @@ private Q_SLOTS:
         QTest::newRow("sway without the virtual pointer")
             << WaylandDesktop::sway << WaylandAbilities{true, false, false} << true << false
             << false;
-        QTest::newRow("GNOME, not added") << WaylandDesktop::gnome
-                                          << WaylandAbilities{false, false, false} << true
-                                          << false << true;
-        QTest::newRow("GNOME, added") << WaylandDesktop::gnome
-                                      << WaylandAbilities{false, false, true} << true << false
-                                      << false;
+        QTest::newRow("GNOME, not added")
+            << WaylandDesktop::gnome << WaylandAbilities{false, false, false} << true << false
+            << true;
+        QTest::newRow("GNOME, added")
+            << WaylandDesktop::gnome << WaylandAbilities{false, false, true} << true << false
+            << false;
         // KDE Plasma: the shortcuts portal, no virtual pointer; without the
         // portal it is told what any other desktop is.
-        QTest::newRow("shortcuts portal") << WaylandDesktop::kde
-                                          << WaylandAbilities{true, false, false} << true
-                                          << false << false;
+        QTest::newRow("shortcuts portal")
+            << WaylandDesktop::kde << WaylandAbilities{true, false, false} << true << false
+            << false;
         QTest::newRow("KDE, no shortcuts portal")
             << WaylandDesktop::kde << WaylandAbilities{false, false, false} << true << true
             << false;
-        QTest::newRow("other, nothing") << WaylandDesktop::other
-                                        << WaylandAbilities{false, false, false} << true << true
-                                        << false;
+        QTest::newRow("other, nothing")
+            << WaylandDesktop::other << WaylandAbilities{false, false, false} << true << true
+            << false;
         QTest::newRow("other, scrolling only")
             << WaylandDesktop::other << WaylandAbilities{false, true, false} << false << true
             << false;
@@ -64,7 +64,8 @@ private Q_SLOTS:
                      QStringLiteral("\u201C%1\u201D in Settings").arg(GnomeShortcutsRow::addText)),
                  pointsToGnomeShortcuts);
         // Nothing missing, nothing said.
-        QCOMPARE(notice.text.isEmpty(), !scrollByHand && !hotKeysMissing && !pointsToGnomeShortcuts);
+        QCOMPARE(notice.text.isEmpty(),
+                 !scrollByHand && !hotKeysMissing && !pointsToGnomeShortcuts);
         // A standing line only for what the user can act on.
         QCOMPARE(!notice.menuLine.isEmpty(), hotKeysMissing || pointsToGnomeShortcuts);
         QVERIFY(notice.menuLine.size() <= 64);
@@ -73,9 +74,9 @@ private Q_SLOTS:
     void failureTextPerDesktop_data() {
         QTest::addColumn<WaylandDesktop>("desktop");
         QTest::addColumn<QString>("expected");
-        const QString bindItYourself = QStringLiteral(
-            "Tavik can't set global shortcuts on this desktop yet. Bind \u201Ctavik "
-            "scrolling\u201D to keys in its keyboard settings.");
+        const QString bindItYourself =
+            QStringLiteral("Tavik can't set global shortcuts on this desktop yet. Bind \u201Ctavik "
+                           "scrolling\u201D to keys in its keyboard settings.");
         QTest::newRow("sway") << WaylandDesktop::sway
                               << QStringLiteral("Sway didn't take this shortcut. Click and "
                                                 "choose a new one.");

@@ -44,7 +44,6 @@ protected:
     }
 };
 
-
 QImage captureRect(X11ScreenCapture& service, const QRect& rect) {
     const quint32 id = *service.displayIdFor(*QGuiApplication::primaryScreen());
     ScreenCaptureResult result = QCoro::waitFor(service.captureRect(id, rect));

@@ -37,7 +37,6 @@ public:
     static constexpr QRgb marker = 0xff123456;
 };
 
-
 QImage capture(X11ScreenCapture& service, quint32 id, QSize size = {}) {
     ScreenCaptureResult result = QCoro::waitFor(service.captureDisplay(id, size));
     if (!result.ok())

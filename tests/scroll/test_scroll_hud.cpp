@@ -54,7 +54,7 @@ public:
 };
 
 const QStringList buttonTitles{QStringLiteral("Link ⏎"), QStringLiteral("Image Ctrl+C"),
-                          QStringLiteral("Esc")};
+                               QStringLiteral("Esc")};
 
 } // namespace
 

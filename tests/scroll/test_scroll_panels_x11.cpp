@@ -3,9 +3,9 @@
 // compositing manager (Xvfb and openbox), as the user meets them: what shows
 // through and around them on screen, where a click goes, and who keeps the
 // keyboard focus.
-#include "widgets/ToastCenter.h"
 #include "platform/fake/FakeClock.h"
 #include "scroll/ScrollHUD.h"
+#include "widgets/ToastCenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

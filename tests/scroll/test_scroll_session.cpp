@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyntheticPage.h"
 
-#include "platform/ScreenCapture.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/fake/FakeScrollInjector.h"
 #include "platform/PassingWindows.h"
+#include "platform/ScreenCapture.h"
 #include "platform/WindowPlacer.h"
-#include "scroll/ScrollCaptureSession.h"
 #include "scroll/DashedBorderView.h"
 #include "scroll/PanelsOutOfFrames.h"
+#include "scroll/ScrollCaptureSession.h"
 #include "scroll/ScrollHUD.h"
 #include "scroll/ScrollTexts.h"
 #include "shortcuts/KeyCodes.h"
@@ -41,8 +41,8 @@ public:
             listed.error = ScreenCaptureError{ScreenCaptureError::Kind::other,
                                               QStringLiteral("no displays"), 5};
         else
-            listed.displays.push_back({7, QStringLiteral("fake"), QRect(0, 0, 800, 600),
-                                       QSize(800, 600)});
+            listed.displays.push_back(
+                {7, QStringLiteral("fake"), QRect(0, 0, 800, 600), QSize(800, 600)});
         co_return listed;
     }
     std::optional<quint32> displayIdFor(const QScreen&) const override { return 7; }
@@ -223,8 +223,11 @@ private Q_SLOTS:
         QFETCH(int, header);
         QFETCH(int, footer);
         QFETCH(int, secondStepClicks);
-        const SyntheticPage page({.width = 360, .contentHeight = 2600, .headerHeight = header,
-                                  .footerHeight = footer, .seed = 5});
+        const SyntheticPage page({.width = 360,
+                                  .contentHeight = 2600,
+                                  .headerHeight = header,
+                                  .footerHeight = footer,
+                                  .seed = 5});
         makeSession(true, &page);
         QCOMPARE(label(), ScrollTexts::autoScrollStart());
         QVERIFY(m_session->autoScroll());
@@ -511,8 +514,7 @@ private Q_SLOTS:
         m_capture = std::make_unique<PageCapture>(m_page);
         m_capture->listError = true;
         m_session = std::make_unique<ScrollCaptureSession>(
-            QGuiApplication::primaryScreen(), area, [this] { ++m_ends; },
-            services());
+            QGuiApplication::primaryScreen(), area, [this] { ++m_ends; }, services());
         m_session->start();
         run(1s);
         QCOMPARE(m_outputsHolder->toasts, QStringList{ScrollTexts::couldNotStart()});
@@ -657,10 +659,10 @@ private Q_SLOTS:
 
     void onlyCtrlCTakesTheImage() {
         makeSession();
-        QVERIFY(!m_keysHolder->press(VirtualKey::c, 0));              // C alone goes to the page
+        QVERIFY(!m_keysHolder->press(VirtualKey::c, 0)); // C alone goes to the page
         QVERIFY(!m_keysHolder->press(VirtualKey::c, CarbonModifier::shift));
-        press(VirtualKey::c, CarbonModifier::command | CarbonModifier::option |
-                                 CarbonModifier::control);
+        press(VirtualKey::c,
+              CarbonModifier::command | CarbonModifier::option | CarbonModifier::control);
         QCOMPARE(m_ends, 1);
     }
 };

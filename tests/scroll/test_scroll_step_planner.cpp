@@ -25,8 +25,7 @@ private Q_SLOTS:
         QTest::newRow("two clicks measured together") << 1600 << QList<QPoint>{{2, 96}} << 0 << 20;
         // A header and footer of 192 rows together leave 288 rows that scroll:
         // steps of 60 % of those keep the page's part of two frames overlapping.
-        QTest::newRow("fixed bands take their share")
-            << 480 << QList<QPoint>{{1, 24}} << 192 << 7;
+        QTest::newRow("fixed bands take their share") << 480 << QList<QPoint>{{1, 24}} << 192 << 7;
         QTest::newRow("a step that did not move teaches nothing")
             << 480 << QList<QPoint>{{3, 0}} << 0 << 1;
         // Untrusted shifts slow the session down instead of teaching it a pace:

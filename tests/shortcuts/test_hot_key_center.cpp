@@ -41,8 +41,8 @@ private Q_SLOTS:
         QVERIFY(center->registerHotKey(1, {20, cmdShift}, recorder(11)));
         QCOMPARE(hotKeys->held.size(), 1);
         QCOMPARE(hotKeys->held.value(1), (FakeHotKeys::Combination{20, cmdShift}));
-        QCOMPARE(hotKeys->calls, (QStringList{"register 1 19 768 -> 0", "unregister 1",
-                                              "register 1 20 768 -> 0"}));
+        QCOMPARE(hotKeys->calls,
+                 (QStringList{"register 1 19 768 -> 0", "unregister 1", "register 1 20 768 -> 0"}));
         QVERIFY(!hotKeys->press(19, cmdShift));
         QVERIFY(hotKeys->press(20, cmdShift));
         QTRY_COMPARE(dispatched, (QList<quint32>{11}));
@@ -54,8 +54,8 @@ private Q_SLOTS:
         QVERIFY(!center->registerHotKey(2, {21, cmdShift}, recorder(22)));
         QVERIFY(!center->isRegistered(2));
         QVERIFY(!hotKeys->held.contains(2));
-        QCOMPARE(log->lines,
-                 QStringList{QStringLiteral("Tavik: failed to register hotkey Ctrl+Shift+4, status 10")});
+        QCOMPARE(log->lines, QStringList{QStringLiteral(
+                                 "Tavik: failed to register hotkey Ctrl+Shift+4, status 10")});
         center->dispatch(2);
         QCOMPARE(dispatched, (QList<quint32>{22}));
     }
@@ -63,7 +63,8 @@ private Q_SLOTS:
     void negativeStatusesAreLoggedSigned() {
         hotKeys->refuse(0, CarbonModifier::command, -9878);
         QVERIFY(!center->registerHotKey(3, {0, CarbonModifier::command}, recorder(3)));
-        QCOMPARE(log->lines.value(0), QStringLiteral("Tavik: failed to register hotkey Ctrl+A, status -9878"));
+        QCOMPARE(log->lines.value(0),
+                 QStringLiteral("Tavik: failed to register hotkey Ctrl+A, status -9878"));
     }
 
     void unregisteringAnUnknownIdDoesNothing() {

@@ -115,8 +115,8 @@ private Q_SLOTS:
         QTest::newRow("F16") << 194u << int(Qt::Key_F16) << all;
         QTest::newRow("Page Up") << 112u << int(Qt::Key_PageUp) << all;
         QTest::newRow("Control itself") << 37u << int(Qt::Key_Control) << all;
-        QTest::newRow("keypad 1 without scan code") << 0u << int(Qt::Key_1)
-                                                    << (all | Qt::KeypadModifier);
+        QTest::newRow("keypad 1 without scan code")
+            << 0u << int(Qt::Key_1) << (all | Qt::KeypadModifier);
     }
     void keyPressesOutsideTheTableAreRefused() {
         QFETCH(quint32, scanCode);
@@ -137,8 +137,8 @@ private Q_SLOTS:
 
     void thePhysicalKeyWinsOverTheCharacter() {
         // On an AZERTY layout the key in the A position types Q.
-        const OptionalShortcut result =
-            Shortcut::fromKeyEvent(keyDown(scanCodeOf(VirtualKey::a), Qt::ControlModifier, Qt::Key_Q));
+        const OptionalShortcut result = Shortcut::fromKeyEvent(
+            keyDown(scanCodeOf(VirtualKey::a), Qt::ControlModifier, Qt::Key_Q));
         QVERIFY(result);
         QCOMPARE(result->keyCode, VirtualKey::a);
     }
@@ -147,14 +147,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<quint32>("code");
-        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << 8u;
-        QTest::newRow("Ctrl+Shift+2 as @") << int(Qt::Key_At)
-                                           << (Qt::ControlModifier | Qt::ShiftModifier) << 19u;
-        QTest::newRow("Shift+Tab as Backtab") << int(Qt::Key_Backtab)
-                                              << (Qt::ControlModifier | Qt::ShiftModifier) << 48u;
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                << 8u;
+        QTest::newRow("Ctrl+Shift+2 as @")
+            << int(Qt::Key_At) << (Qt::ControlModifier | Qt::ShiftModifier) << 19u;
+        QTest::newRow("Shift+Tab as Backtab")
+            << int(Qt::Key_Backtab) << (Qt::ControlModifier | Qt::ShiftModifier) << 48u;
         QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 36u;
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
-                                      << Qt::KeyboardModifiers(Qt::KeypadModifier) << 76u;
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 76u;
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << 51u;
         QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << 117u;
     }
@@ -169,20 +170,20 @@ private Q_SLOTS:
         QTest::addColumn<Shortcut>("shortcut");
         QTest::addColumn<QString>("glyphs");
         QTest::addColumn<QString>("words");
-        QTest::newRow("area default") << Shortcut{19, cmd | shift} << u"\u21E7\u23182"_qs
-                                      << u"Ctrl+Shift+2"_qs;
-        QTest::newRow("every modifier") << Shortcut{40, cmd | opt | ctrl | shift}
-                                        << u"\u2303\u2325\u21E7\u2318K"_qs
-                                        << u"Ctrl+Alt+Shift+Super+K"_qs;
+        QTest::newRow("area default")
+            << Shortcut{19, cmd | shift} << u"\u21E7\u23182"_qs << u"Ctrl+Shift+2"_qs;
+        QTest::newRow("every modifier")
+            << Shortcut{40, cmd | opt | ctrl | shift} << u"\u2303\u2325\u21E7\u2318K"_qs
+            << u"Ctrl+Alt+Shift+Super+K"_qs;
         QTest::newRow("Ctrl+Alt+Super+K") << Shortcut{40, cmd | opt | ctrl}
                                           << u"\u2303\u2325\u2318K"_qs << u"Ctrl+Alt+Super+K"_qs;
         QTest::newRow("lone F5") << Shortcut{96, 0} << u"F5"_qs << u"F5"_qs;
         QTest::newRow("Shift+F12") << Shortcut{111, shift} << u"\u21E7F12"_qs << u"Shift+F12"_qs;
-        QTest::newRow("Shift+Return") << Shortcut{36, shift} << u"\u21E7\u21A9"_qs
-                                      << u"Shift+\u21A9"_qs;
+        QTest::newRow("Shift+Return")
+            << Shortcut{36, shift} << u"\u21E7\u21A9"_qs << u"Shift+\u21A9"_qs;
         QTest::newRow("unknown key") << Shortcut{200, cmd} << u"\u2318?"_qs << u"Ctrl+?"_qs;
-        QTest::newRow("other bits ignored") << Shortcut{0, cmd | 0x10000} << u"\u2318A"_qs
-                                            << u"Ctrl+A"_qs;
+        QTest::newRow("other bits ignored")
+            << Shortcut{0, cmd | 0x10000} << u"\u2318A"_qs << u"Ctrl+A"_qs;
     }
     void displayForms() {
         QFETCH(Shortcut, shortcut);
@@ -196,19 +197,21 @@ private Q_SLOTS:
     void menuEquivalents_data() {
         QTest::addColumn<Shortcut>("shortcut");
         QTest::addColumn<OptionalSequence>("expected");
-        QTest::newRow("Ctrl+Shift+2") << Shortcut{19, cmd | shift}
-                                      << OptionalSequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2));
+        QTest::newRow("Ctrl+Shift+2")
+            << Shortcut{19, cmd | shift}
+            << OptionalSequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2));
         QTest::newRow("Ctrl+Space") << Shortcut{49, cmd} << OptionalSequence();
         QTest::newRow("Tab") << Shortcut{48, cmd} << OptionalSequence();
         QTest::newRow("F5") << Shortcut{96, 0} << OptionalSequence();
         QTest::newRow("unknown") << Shortcut{200, cmd} << OptionalSequence();
-        QTest::newRow("Alt+A") << Shortcut{0, opt} << OptionalSequence(QKeySequence(Qt::ALT | Qt::Key_A));
-        QTest::newRow("Super+Return") << Shortcut{36, ctrl}
-                                      << OptionalSequence(QKeySequence(Qt::META | Qt::Key_Return));
-        QTest::newRow("Ctrl+Left") << Shortcut{123, cmd}
-                                   << OptionalSequence(QKeySequence(Qt::CTRL | Qt::Key_Left));
-        QTest::newRow("Ctrl+grave") << Shortcut{50, cmd}
-                                    << OptionalSequence(QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft));
+        QTest::newRow("Alt+A") << Shortcut{0, opt}
+                               << OptionalSequence(QKeySequence(Qt::ALT | Qt::Key_A));
+        QTest::newRow("Super+Return")
+            << Shortcut{36, ctrl} << OptionalSequence(QKeySequence(Qt::META | Qt::Key_Return));
+        QTest::newRow("Ctrl+Left")
+            << Shortcut{123, cmd} << OptionalSequence(QKeySequence(Qt::CTRL | Qt::Key_Left));
+        QTest::newRow("Ctrl+grave")
+            << Shortcut{50, cmd} << OptionalSequence(QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft));
     }
     void menuEquivalents() {
         QFETCH(Shortcut, shortcut);

@@ -26,8 +26,8 @@ struct AppFixture {
         const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
         QImage image(pixels, QImage::Format_RGB32);
         image.fill(Qt::gray);
-        capture.addDisplay({1, screen->name(), QRect(QPoint(0, 0), pixels), screen->geometry().size()},
-                           image);
+        capture.addDisplay(
+            {1, screen->name(), QRect(QPoint(0, 0), pixels), screen->geometry().size()}, image);
         desktop.pointer = screen->geometry().center();
     }
 
@@ -48,8 +48,7 @@ struct AppFixture {
     FakeClock clock;
     FakeScreenCapture capture;
     FakeDesktop desktop;
-    CaptureController controller{capture, desktop, clock, CaptureFailureReactions{},
-                                 [](QScreen*, QRect, std::function<void()>) {
-                                     return std::unique_ptr<ScrollingCapture>();
-                                 }};
+    CaptureController controller{
+        capture, desktop, clock, CaptureFailureReactions{},
+        [](QScreen*, QRect, std::function<void()>) { return std::unique_ptr<ScrollingCapture>(); }};
 };

@@ -9,7 +9,8 @@
 // An editor over a plain 800 x 600 screen with the selection (100, 100, 500, 400)
 // already made, driven by real mouse events.
 struct EditorFixture {
-    explicit EditorFixture(bool withSelection = true) : view(QSizeF(800, 600), plainScreen(), 1), mouse(&view) {
+    explicit EditorFixture(bool withSelection = true)
+        : view(QSizeF(800, 600), plainScreen(), 1), mouse(&view) {
         if (withSelection)
             mouse.drag({100, 100}, {600, 500});
     }

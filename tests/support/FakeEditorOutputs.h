@@ -18,7 +18,6 @@
 // releaseUploads().
 class FakeEditorOutputs final : public EditorOutputs {
 public:
-
     void copyImage(const QByteArray& png, ClipboardLanded landed = {}) override {
         copy(png, {}, landed);
     }

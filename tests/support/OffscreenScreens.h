@@ -16,8 +16,9 @@ inline void useThreeOffscreenScreens() {
         {"name": "right", "x": 800, "y": 0,   "width": 640, "height": 480},
         {"name": "lower", "x": 400, "y": 300, "width": 800, "height": 600}
     ]})";
-    const QString path = QDir::tempPath() + QStringLiteral("/tavik-test-screens-%1.json")
-                                                .arg(QCoreApplication::applicationPid());
+    const QString path =
+        QDir::tempPath() +
+        QStringLiteral("/tavik-test-screens-%1.json").arg(QCoreApplication::applicationPid());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(layout);

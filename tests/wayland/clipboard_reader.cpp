@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
     });
     if (!hold)
         QTimer::singleShot(10000, &app, [&] {
-        std::fputs("the reader's window never got the keyboard\n", stderr);
-        app.exit(2);
-    });
+            std::fputs("the reader's window never got the keyboard\n", stderr);
+            app.exit(2);
+        });
     window.show();
     return app.exec();
 }

@@ -10,8 +10,8 @@
 // it one, and events sent before Qt has bound the seat's new pointer are lost.
 // A resident injector plays the mouse a real desktop has, so each injector
 // under test meets a seat that already has a pointer.
-#include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/portal/PortalScrollInjector.h"
+#include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/wlroots/WlrScrollInjector.h"
 
 #include <QGuiApplication>

@@ -35,8 +35,7 @@ struct Globals {
     zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
 };
 
-void announced(void* data, wl_registry* registry, uint32_t name, const char* interface,
-               uint32_t) {
+void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat)
         globals->seat =
@@ -63,9 +62,9 @@ uint32_t now() {
 }
 
 const std::map<std::string, uint32_t> keyCodes = [] {
-    std::map<std::string, uint32_t> codes{
-        {"escape", KEY_ESC},  {"return", KEY_ENTER}, {"space", KEY_SPACE},
-        {"ctrl", KEY_LEFTCTRL}, {"shift", KEY_LEFTSHIFT}, {"alt", KEY_LEFTALT}};
+    std::map<std::string, uint32_t> codes{{"escape", KEY_ESC},      {"return", KEY_ENTER},
+                                          {"space", KEY_SPACE},     {"ctrl", KEY_LEFTCTRL},
+                                          {"shift", KEY_LEFTSHIFT}, {"alt", KEY_LEFTALT}};
     const char* digits = "1234567890";
     for (int i = 0; i < 10; ++i)
         codes[std::string(1, digits[i])] = KEY_1 + i;
@@ -81,10 +80,10 @@ class Devices {
 public:
     Devices(wl_display* display, const Globals& globals, uint32_t width, uint32_t height)
         : m_display(display), m_width(width), m_height(height) {
-        m_pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers,
-                                                                            globals.seat);
-        m_keyboard =
-            zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat);
+        m_pointer =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
+        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards,
+                                                                             globals.seat);
         loadKeymap();
         settle();
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/ToastCenter.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/fake/FakeClock.h"
+#include "widgets/ToastCenter.h"
 
 #include <QApplication>
 #include <QLabel>

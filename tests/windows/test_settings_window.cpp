@@ -129,7 +129,8 @@ private Q_SLOTS:
         QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(area->text(), QStringLiteral("Ctrl+A"));
         QCOMPARE(stored(HotKeyAction::captureArea).toMap().value("keyCode").toUInt(), keyA);
-        QCOMPARE(app->hotKeys.held.value(1), (FakeHotKeys::Combination{keyA, CarbonModifier::command}));
+        QCOMPARE(app->hotKeys.held.value(1),
+                 (FakeHotKeys::Combination{keyA, CarbonModifier::command}));
         QVERIFY(allThreeHeld());
     }
 

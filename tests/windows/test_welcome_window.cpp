@@ -332,7 +332,8 @@ private Q_SLOTS:
         for (const QLabel* label : welcome.window()->findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
                 texts << label->text();
-        QVERIFY2(texts.contains(QStringLiteral("Screenshot permission")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(QStringLiteral("Screenshot permission")),
+                 qPrintable(texts.join('|')));
         QVERIFY(!texts.contains(QStringLiteral("Screen Recording permission")));
         const ScreenRecordingRow* row = welcome.window()->findChild<ScreenRecordingRow*>();
         QVERIFY(row);

@@ -28,8 +28,8 @@ QCoro::Task<> FakeClock::sleep(std::chrono::milliseconds duration) {
 
 void FakeClock::callLater(std::chrono::milliseconds duration, QObject* context,
                           std::function<void()> fn) {
-    m_pending.push_back(
-        {m_now.addMSecs(duration.count()), m_nextOrder++, context, context != nullptr, std::move(fn)});
+    m_pending.push_back({m_now.addMSecs(duration.count()), m_nextOrder++, context,
+                         context != nullptr, std::move(fn)});
 }
 
 void FakeClock::advance(std::chrono::milliseconds duration) {

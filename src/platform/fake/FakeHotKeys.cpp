@@ -17,7 +17,11 @@ int FakeHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 modifiers) 
     }
     if (status == accepted)
         held.insert(id, {keyCode, modifiers});
-    calls << QStringLiteral("register %1 %2 %3 -> %4").arg(id).arg(keyCode).arg(modifiers).arg(status);
+    calls << QStringLiteral("register %1 %2 %3 -> %4")
+                 .arg(id)
+                 .arg(keyCode)
+                 .arg(modifiers)
+                 .arg(status);
     return status;
 }
 
@@ -32,7 +36,9 @@ void FakeHotKeys::refuse(quint32 keyCode, quint32 modifiers, int status) {
 }
 
 void FakeHotKeys::allow(quint32 keyCode, quint32 modifiers) {
-    m_refused.removeIf([&](const auto& entry) { return entry.first == Combination{keyCode, modifiers}; });
+    m_refused.removeIf([&](const auto& entry) {
+        return entry.first == Combination{keyCode, modifiers};
+    });
 }
 
 bool FakeHotKeys::press(quint32 keyCode, quint32 modifiers) {

@@ -3,8 +3,8 @@
 
 #include "platform/ScrollInjector.h"
 
-#include <QList>
 #include <functional>
+#include <QList>
 
 // Records every scroll step; a test plays the user with simulateUserScroll().
 class FakeScrollInjector final : public ScrollInjector {

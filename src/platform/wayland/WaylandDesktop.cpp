@@ -55,12 +55,13 @@ WaylandNotice waylandNotice(WaylandDesktop desktop, WaylandAbilities abilities) 
                                    "Settings."),
                 QStringLiteral("Wayland: for hot keys, add them to GNOME Shortcuts in Settings")};
     }
-    const bool hotKeysMissing = !abilities.hotKeys && (desktop == WaylandDesktop::kde ||
-                                                       desktop == WaylandDesktop::other);
+    const bool hotKeysMissing =
+        !abilities.hotKeys && (desktop == WaylandDesktop::kde || desktop == WaylandDesktop::other);
     if (hotKeysMissing && !abilities.autoScroll)
-        return {prefix + QStringLiteral("Tavik's hot keys and automatic scrolling don't work "
-                                        "here yet. Bind \u201Ctavik area\u201D to a key in your "
-                                        "desktop's settings, and ") +
+        return {prefix +
+                    QStringLiteral("Tavik's hot keys and automatic scrolling don't work "
+                                   "here yet. Bind \u201Ctavik area\u201D to a key in your "
+                                   "desktop's settings, and ") +
                     scrollByHand,
                 QStringLiteral("Wayland: no hot keys or automatic scrolling yet")};
     if (hotKeysMissing)

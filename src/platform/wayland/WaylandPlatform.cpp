@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "platform/wayland/ActiveOutputDesktop.h"
 #include "platform/wayland/FreedesktopNotifications.h"
-#include "platform/wayland/WaylandHotKeys.h"
 #include "platform/wayland/gnome/GioCustomKeybindingStore.h"
 #include "platform/wayland/gnome/GnomeClipboardWriter.h"
 #include "platform/wayland/gnome/KeyboardFocus.h"
@@ -14,6 +13,7 @@
 #include "platform/wayland/portal/PortalScreenCapture.h"
 #include "platform/wayland/portal/PortalScreenshotPermissionStore.h"
 #include "platform/wayland/portal/PortalScrollInjector.h"
+#include "platform/wayland/WaylandHotKeys.h"
 #include "platform/wayland/wlroots/SwayActiveOutput.h"
 #include "platform/wayland/wlroots/SwayHotKeys.h"
 #include "platform/wayland/wlroots/SwayIpcClient.h"
@@ -65,7 +65,8 @@ struct DesktopServices {
 };
 
 constexpr DesktopServices desktops[] = {
-    // desktop             hot keys                       portal scroll  placement          toasts  GNOME's
+    // desktop             hot keys                       portal scroll  placement          toasts
+    // GNOME's
     {WaylandDesktop::sway, HotKeySource::swayBindings, false, Placement::swayIpc, false, false},
     {WaylandDesktop::kde, HotKeySource::shortcutsPortal, true, Placement::kwin, true, false},
     {WaylandDesktop::gnome, HotKeySource::shortcutsPortal, false, Placement::qt, true, true},

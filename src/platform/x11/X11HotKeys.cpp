@@ -118,8 +118,8 @@ struct X11HotKeys::Keyboard {
         const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
         if (!context || device < 0)
             return std::nullopt;
-        xkb_keymap* current =
-            xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* current = xkb_x11_keymap_new_from_device(context, connection, device,
+                                                             XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!current)
             return std::nullopt;
         std::optional<xcb_keycode_t> found;

@@ -59,7 +59,6 @@ void copyOpaque(const uchar* source, QImage& image, int firstRow, int rows) {
     }
 }
 
-
 ScreenCaptureError replyError(xcb_generic_error_t* error, const char* request) {
     if (!error)
         return failure(QStringLiteral("The connection to the X server was lost."));

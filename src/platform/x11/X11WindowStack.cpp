@@ -69,8 +69,8 @@ void X11WindowStack::redirect() {
     if (!m_hasComposite || m_redirected)
         return;
     xcb_generic_error_t* error = xcb_request_check(
-        m_connection, xcb_composite_redirect_subwindows_checked(
-                        m_connection, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+        m_connection, xcb_composite_redirect_subwindows_checked(m_connection, m_root,
+                                                                XCB_COMPOSITE_REDIRECT_AUTOMATIC));
     m_redirected = !error;
     free(error);
 }
@@ -78,8 +78,7 @@ void X11WindowStack::redirect() {
 void X11WindowStack::unredirect() {
     if (!m_redirected)
         return;
-    xcb_composite_unredirect_subwindows(m_connection, m_root,
-                                        XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    xcb_composite_unredirect_subwindows(m_connection, m_root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     xcb_flush(m_connection);
     m_redirected = false;
 }
@@ -96,12 +95,10 @@ bool X11WindowStack::compositingManagerRuns() {
     return owned;
 }
 
-
-
 // The root's children as they are stacked now, bottom to top, mapped
 // InputOutput windows only, each also as `stacked` sees it.
-std::vector<X11WindowStack::TopLevel> X11WindowStack::stackedTopLevels(
-    std::vector<StackedWindow>& stacked) {
+std::vector<X11WindowStack::TopLevel>
+X11WindowStack::stackedTopLevels(std::vector<StackedWindow>& stacked) {
     std::vector<TopLevel> result;
     xcb_query_tree_reply_t* tree =
         xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
@@ -126,17 +123,15 @@ std::vector<X11WindowStack::TopLevel> X11WindowStack::stackedTopLevels(
             xcb_get_window_attributes_reply(m_connection, attributes[i], &gone);
         free(gone);
         gone = nullptr;
-        xcb_get_geometry_reply_t* geo =
-            xcb_get_geometry_reply(m_connection, geometries[i], &gone);
+        xcb_get_geometry_reply_t* geo = xcb_get_geometry_reply(m_connection, geometries[i], &gone);
         free(gone);
         if (attr && geo && attr->map_state == XCB_MAP_STATE_VIEWABLE &&
             attr->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
             const int border = geo->border_width;
-            result.push_back(
-                {children[i], geo->depth, QPoint(geo->x + border, geo->y + border)});
+            result.push_back({children[i], geo->depth, QPoint(geo->x + border, geo->y + border)});
             stacked.push_back(
-                {QRect(geo->x, geo->y, geo->width + 2 * border, geo->height + 2 * border),
-                 false, QRegion()});
+                {QRect(geo->x, geo->y, geo->width + 2 * border, geo->height + 2 * border), false,
+                 QRegion()});
         }
         free(attr);
         free(geo);
@@ -173,8 +168,8 @@ bool X11WindowStack::readInto(quint32 drawable, QPoint origin, const QRegion& re
         const QPoint at = part.topLeft() - origin;
         pending.emplace_back(part,
                              xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
-                                           qint16(at.x()), qint16(at.y()),
-                                           quint16(part.width()), quint16(part.height()), ~0u));
+                                           qint16(at.x()), qint16(at.y()), quint16(part.width()),
+                                           quint16(part.height()), ~0u));
     }
     bool ok = true;
     for (const auto& [part, cookie] : pending) {
@@ -248,4 +243,3 @@ void X11WindowStack::leaveOut(const QRect& area, QImage& image, const std::vecto
             painter.fillRect(part.translated(-area.topLeft()), Qt::black);
     }
 }
-

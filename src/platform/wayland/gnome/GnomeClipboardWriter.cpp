@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/gnome/GnomeClipboardWriter.h"
 
-#include "platform/wayland/gnome/GnomeClipboardOfferWindow.h"
-#include "platform/wayland/gnome/KeyboardFocus.h"
 #include "output/Pasteboard.h" // the same clipboard contents as every other copy
 #include "platform/Clock.h"
+#include "platform/wayland/gnome/GnomeClipboardOfferWindow.h"
+#include "platform/wayland/gnome/KeyboardFocus.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,7 +21,7 @@ void tell(const ClipboardLanded& landed, bool written) {
 } // namespace
 
 GnomeClipboardWriter::GnomeClipboardWriter(std::unique_ptr<KeyboardFocus> focus, Clock& clock,
-                                               QObject* parent)
+                                           QObject* parent)
     : QObject(parent), m_focus(std::move(focus)), m_clock(clock) {
     connect(m_focus.get(), &KeyboardFocus::gained, this, [this] {
         if (m_pending)
@@ -62,7 +62,8 @@ void GnomeClipboardWriter::write(Pending pending, const QString& offerTitle) {
         closeOffer();
         auto* offer = new GnomeClipboardOfferWindow(offerTitle);
         m_offer = offer;
-        connect(offer, &GnomeClipboardOfferWindow::copyAsked, this, &GnomeClipboardWriter::askForCopy);
+        connect(offer, &GnomeClipboardOfferWindow::copyAsked, this,
+                &GnomeClipboardWriter::askForCopy);
         connect(offer, &GnomeClipboardOfferWindow::dismissed, this,
                 &GnomeClipboardWriter::dropPending);
         m_clock.callLater(offerTime, offer, [this, offer] {

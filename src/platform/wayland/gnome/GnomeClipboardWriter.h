@@ -29,7 +29,7 @@ class GnomeClipboardWriter final : public QObject, public ClipboardWriter {
     Q_OBJECT
 public:
     GnomeClipboardWriter(std::unique_ptr<KeyboardFocus> focus, Clock& clock,
-                           QObject* parent = nullptr);
+                         QObject* parent = nullptr);
     // A write still waiting is dropped without word: the program is ending.
     ~GnomeClipboardWriter() override;
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/portal/PortalHotKeys.h"
 
-#include "platform/wayland/portal/BlockingPortalRequest.h"
 #include "platform/wayland/CaptureCommands.h"
 #include "platform/wayland/DBusWireTypes.h"
+#include "platform/wayland/portal/BlockingPortalRequest.h"
 #include "platform/wayland/portal/PortalNames.h"
 #include "platform/wayland/portal/PortalRequest.h"
 #include "platform/wayland/portal/PortalResponse.h"

@@ -49,12 +49,12 @@ std::optional<quint32> PortalScreenCapture::displayIdFor(const QScreen& screen) 
 }
 
 QCoro::Task<ScreenCaptureResult> PortalScreenCapture::captureDisplay(quint32 displayId,
-                                                                      QSize pixelSize) {
+                                                                     QSize pixelSize) {
     return captureScreen(displayId, pixelSize);
 }
 
 QCoro::Task<ScreenCaptureResult> PortalScreenCapture::captureRect(quint32 displayId,
-                                                                   QRect pixelRect) {
+                                                                  QRect pixelRect) {
     ScreenCaptureResult result = co_await captureScreen(displayId, {});
     if (result.ok())
         result.image = result.image.copy(pixelRect.intersected(result.image.rect()));
@@ -62,7 +62,7 @@ QCoro::Task<ScreenCaptureResult> PortalScreenCapture::captureRect(quint32 displa
 }
 
 QCoro::Task<ScreenCaptureResult> PortalScreenCapture::captureScreen(quint32 displayId,
-                                                                     QSize pixelSize) {
+                                                                    QSize pixelSize) {
     QPointer<PortalScreenCapture> self(this);
     const qsizetype index = qsizetype(displayId) - 1;
     if (index < 0 || index >= QGuiApplication::screens().size())

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/portal/PortalScrollInjector.h"
 
-#include "platform/wayland/portal/BlockingPortalRequest.h"
 #include "platform/wayland/PointerPosition.h"
+#include "platform/wayland/portal/BlockingPortalRequest.h"
 #include "platform/wayland/portal/PortalNames.h"
 #include "platform/wayland/portal/PortalResponse.h"
 

@@ -92,8 +92,7 @@ void SwayHotKeys::onBindingRan(const QString& command) {
 }
 
 std::optional<bool> SwayHotKeys::run(const QString& command) {
-    const std::optional<QByteArray> reply =
-        m_ipc.request(sway_ipc::runCommand, command.toUtf8());
+    const std::optional<QByteArray> reply = m_ipc.request(sway_ipc::runCommand, command.toUtf8());
     if (!reply) {
         m_lastError = m_ipc.lastError();
         return std::nullopt;

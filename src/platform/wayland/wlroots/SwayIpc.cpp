@@ -79,7 +79,8 @@ std::optional<QRect> focusedOutputRect(const QByteArray& payload) {
             !output.value(QLatin1String("active")).toBool(true))
             continue;
         const QJsonObject rect = output.value(QLatin1String("rect")).toObject();
-        const QRect found(rect.value(QLatin1String("x")).toInt(), rect.value(QLatin1String("y")).toInt(),
+        const QRect found(rect.value(QLatin1String("x")).toInt(),
+                          rect.value(QLatin1String("y")).toInt(),
                           rect.value(QLatin1String("width")).toInt(),
                           rect.value(QLatin1String("height")).toInt());
         if (found.isValid())

@@ -226,13 +226,14 @@ WlrLayerShellOverlay::WlrLayerShellOverlay(std::unique_ptr<Connection> connectio
     : m_connection(std::move(connection)) {
     m_notifier =
         new QSocketNotifier(wl_display_get_fd(m_connection->display), QSocketNotifier::Read, this);
-    QObject::connect(m_notifier, &QSocketNotifier::activated, this, &WlrLayerShellOverlay::readEvents);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, this,
+                     &WlrLayerShellOverlay::readEvents);
 }
 
 WlrLayerShellOverlay::~WlrLayerShellOverlay() = default;
 
 std::unique_ptr<OverlayPicture> WlrLayerShellOverlay::show(const QImage& picture, QRect rect,
-                                                        const QScreen& screen) {
+                                                           const QScreen& screen) {
     if (rect.isEmpty() || picture.isNull() || wl_display_get_error(m_connection->display) != 0)
         return nullptr;
     // Whole pixels per point for the buffer; a fractional scale is the

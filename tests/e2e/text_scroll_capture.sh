@@ -192,6 +192,9 @@ run_case() {
     local dir=$scratch/$name
     mkdir -p "$dir"
     local started=$SECONDS result
+    # Said before the case runs, so that a run stopped from outside shows
+    # which case it was in.
+    echo "--- $name: running"
     one_case "$name" "$dir" "$open" "$scratch/$content.txt" "$@" >"$dir/result.txt" 2>&1 || true
     close_app
     result=$(<"$dir/result.txt")
@@ -232,7 +235,7 @@ one_case() {
     local frames=$((SECONDS - started))
     started=$SECONDS
     clear_clipboard
-    "$tavik" scrolling || { echo "tavik scrolling exited with $?"; return 1; }
+    timeout 30 "$tavik" scrolling || { echo "tavik scrolling exited with $?"; return 1; }
     wait_for 5 overlay_up || { echo "tavik scrolling opened no overlay"; return 1; }
     drag_area "$x" "$y" "$w" "$h"
     wait_for 5 overlay_gone || { echo "the overlay stayed up after the drag"; return 1; }
@@ -241,11 +244,14 @@ one_case() {
     grab still "$x" "$y" "$w" "$h" 3 120 || { echo "the page never stopped moving"; return 1; }
     xdotool key ctrl+c
     wait_for 15 clipboard_has_png || { echo "no PNG on the clipboard"; return 1; }
-    xclip -selection clipboard -t image/png -o >"$dir/capture.png"
+    # xclip waits as long as the owner does not answer.
+    timeout 20 xclip -selection clipboard -t image/png -o >"$dir/capture.png" ||
+        { echo "reading the PNG from the clipboard failed"; return 1; }
     echo "times: the application's frames $frames s, the capture $((SECONDS - started)) s"
 
     local verdict=0
-    $py "$here/text_lines_judge.py" --text "$file" "$dir/frames" "$dir/capture.png" || verdict=$?
+    timeout 180 $py "$here/text_lines_judge.py" --text "$file" "$dir/frames" "$dir/capture.png" || verdict=$?
+    ((verdict != 124)) || echo "the judge took longer than 180 s"
     [[ $verdict == 0 ]] && echo exact
     grep -v ' 1 picture(s)' "$dir/clicks.log" | sed 's/^/reference: /' | head -n 5
     return 0

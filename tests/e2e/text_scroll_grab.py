@@ -35,6 +35,10 @@ from PIL import Image
 SETTLED = 0.15
 # A click that changes nothing within this long has hit the end of the page.
 QUIET = 1.0
+# No page of the test takes more than a few dozen clicks; an area that keeps
+# changing (something drawn over it, an application that never stops
+# scrolling) must end the run with a message, not hang it.
+FRAMES_DEADLINE = 180.0
 
 
 class _Screen:
@@ -137,7 +141,10 @@ def frames(out, area):
     Image.fromarray(current).save(os.path.join(out, "0000.png"), compress_level=1)
     count = 1
     unmoved = 0
-    while unmoved < 2 and count < 2000:
+    deadline = time.monotonic() + FRAMES_DEADLINE
+    while unmoved < 2:
+        if time.monotonic() > deadline:
+            sys.exit(f"the page still moved after {count} clicks and {FRAMES_DEADLINE:.0f} s")
         subprocess.run(["xdotool", "click", "5"], check=True)
         clicked = time.monotonic()
         start = time.monotonic()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The output actions: render the selection at the screen's pixel size, end the
-// editor, then copy, upload or save the image and say so in a toast.
+// editor, then copy, upload or save the image and say so in a toast; and the
+// cancel, which keeps a capture with marks among the recent ones.
 #include "editor/EditorView.h"
 #include "output/EditorOutputs.h"
 #include "output/LinkDelivery.h"
@@ -31,6 +32,20 @@ std::optional<RenderedSelection> renderOutput(const EditorView& view, EditorOutp
     return output;
 }
 
+// Every capture that reaches an output is kept among the recent ones too,
+// after the output has what it needs: the keeping never delays it.
+QString keepRecent(const EditorView& view, EditorOutputs& outputs) {
+    const std::optional<UnmarkedSelection> kept = unmarkedSelection(SelectionScene{
+        .screenImage = view.screenImage(),
+        .bounds = view.bounds(),
+        .scale = view.scale(),
+        .selection = view.selection(),
+        .annotations = view.annotations(),
+    });
+    return kept ? outputs.keepRecent(kept->pixels, view.scale(), kept->marks, kept->corner)
+                : QString();
+}
+
 } // namespace
 
 void EditorView::copyImageAndFinish() {
@@ -43,6 +58,7 @@ void EditorView::copyImageAndFinish() {
     QScreen* shownOn = screen();
     outputs.copyImage(output->png);
     Q_EMIT imageCopied(output->png);
+    keepRecent(*this, outputs);
     finish();
     outputs.toast(imageCopiedMessage, shownOn);
 }
@@ -54,10 +70,11 @@ void EditorView::copyLinkAndFinish() {
         return;
     EditorOutputs& outputs = *m_outputs;
     QScreen* shownOn = screen();
+    const QString recentName = keepRecent(*this, outputs);
     finish();
     outputs.toast(uploadingMessage, shownOn);
     // Runs on its own; a new capture may start while it waits.
-    deliverLink(outputs, std::move(output->png), output->pixelSize, shownOn);
+    deliverLink(outputs, std::move(output->png), output->pixelSize, shownOn, recentName);
 }
 
 void EditorView::saveAndFinish() {
@@ -67,6 +84,7 @@ void EditorView::saveAndFinish() {
         return;
     EditorOutputs& outputs = *m_outputs;
     QPointer<QScreen> shownOn = screen();
+    keepRecent(*this, outputs);
     // The editor covers the screen: it goes before the dialog opens.
     finish();
     const std::optional<QString> path = outputs.chooseSavePath(proposedSaveName(outputs.now()));
@@ -82,4 +100,13 @@ void EditorView::saveAndFinish() {
         return;
     }
     outputs.toast(savedMessage, shownOn);
+}
+
+void EditorView::cancel() {
+    m_textField.commit();
+    // Marks are work: a capture cancelled with some on it is kept, so that
+    // an Escape pressed by mistake loses nothing.
+    if (m_outputs && !annotations().isEmpty())
+        keepRecent(*this, *m_outputs);
+    finish();
 }

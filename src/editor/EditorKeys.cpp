@@ -53,7 +53,7 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
         deleteSelectedMark();
         return true;
     case VirtualKey::escape:
-        finish();
+        cancel();
         return true;
     default:
         return false;

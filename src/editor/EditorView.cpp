@@ -334,10 +334,6 @@ void EditorView::finish() {
         onFinish();
 }
 
-void EditorView::cancel() {
-    finish();
-}
-
 void EditorView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawEditor(painter, EditorScene{

@@ -2,6 +2,7 @@
 #include "output/DesktopEditorOutputs.h"
 
 #include "output/Pasteboard.h"
+#include "output/RecentCaptures.h"
 #include "output/SaveTarget.h"
 #include "platform/ClipboardWriter.h"
 #include "platform/Clock.h"
@@ -81,4 +82,14 @@ void DesktopEditorOutputs::beep() {
 
 QDateTime DesktopEditorOutputs::now() const {
     return m_clock.now();
+}
+
+QString DesktopEditorOutputs::keepRecent(const QImage& pixels, double scale,
+                                         const QList<Annotation>& marks, QPointF corner) {
+    return m_recent ? m_recent->keep(pixels, scale, marks, now(), corner) : QString();
+}
+
+void DesktopEditorOutputs::attachRecentLink(const QString& name, const QUrl& link) {
+    if (m_recent && !name.isEmpty())
+        m_recent->attachLink(name, link);
 }

@@ -22,6 +22,12 @@ void EditorOutputs::copyImageThenToast(const QByteArray& png, const QString& mes
     copyImage(png, toastOnLanding(*this, message, screen));
 }
 
+QString EditorOutputs::keepRecent(const QImage&, double, const QList<Annotation>&, QPointF) {
+    return {};
+}
+
+void EditorOutputs::attachRecentLink(const QString&, const QUrl&) {}
+
 void EditorOutputs::copyTextThenToast(const QString& text, const QString& message,
                                       QScreen* screen) {
     copyText(text, toastOnLanding(*this, message, screen));

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "annotation/Annotation.h"
 #include "platform/ClipboardWriter.h"
 #include "upload/UploadError.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -46,4 +49,14 @@ public:
     // A refused action.
     virtual void beep() = 0;
     virtual QDateTime now() const = 0;
+
+    // Keeps a capture among the recent ones: `pixels` unmarked at `scale`
+    // pixels per point, `marks` in the capture's own points, its top-left
+    // `corner` where it was on the screen. Returns at once (the disk is left
+    // to a worker) with the name a later link goes to, empty when nothing is
+    // kept; by default nothing is.
+    virtual QString keepRecent(const QImage& pixels, double scale, const QList<Annotation>& marks,
+                               QPointF corner);
+    // The upload of the capture kept as `name` has its link.
+    virtual void attachRecentLink(const QString& name, const QUrl& link);
 };

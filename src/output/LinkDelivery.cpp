@@ -6,11 +6,12 @@
 #include "upload/Uploader.h"
 
 QCoro::Task<> deliverLink(EditorOutputs& outputs, QByteArray png, QSize pixelSize,
-                          QPointer<QScreen> screen) {
+                          QPointer<QScreen> screen, QString recentName) {
     const UploadOutcome<QUrl> link = co_await outputs.upload(png, pixelSize);
-    if (link.ok())
+    if (link.ok()) {
         outputs.copyTextThenToast(link.value().toString(QUrl::FullyEncoded),
                                   linkCopiedMessage(link.value()), screen);
-    else
+        outputs.attachRecentLink(recentName, link.value());
+    } else
         outputs.copyImageThenToast(png, Uploader::fallbackMessage(link.error()), screen);
 }

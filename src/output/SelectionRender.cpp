@@ -63,6 +63,30 @@ std::optional<QImage> renderSelectionImage(const SelectionScene& scene) {
     return image;
 }
 
+std::optional<UnmarkedSelection> unmarkedSelection(const SelectionScene& scene) {
+    const QRectF captured(scene.bounds.topLeft(), scene.screenImage.deviceIndependentSize());
+    const std::optional<QRectF> area =
+        exportArea(scene.selection, scene.bounds.intersected(captured));
+    if (!area)
+        return std::nullopt;
+    // The same pixels renderSelectionImage starts from, without a resampling:
+    // the corner at the nearest pixel, the size as the export's.
+    const QPointF corner = (area->topLeft() - scene.bounds.topLeft()) * scene.scale;
+    const QRect pixels = QRect(QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))),
+                               exportPixelSize(*area, scene.scale))
+                             .intersected(scene.screenImage.rect());
+    if (pixels.isEmpty())
+        return std::nullopt;
+    UnmarkedSelection kept{scene.screenImage.copy(pixels), scene.annotations, area->topLeft()};
+    if (kept.pixels.isNull())
+        return std::nullopt;
+    kept.pixels.setDevicePixelRatio(scene.scale);
+    for (Annotation& mark : kept.marks)
+        for (QPointF& point : mark.points)
+            point -= area->topLeft();
+    return kept;
+}
+
 std::optional<RenderedSelection> renderSelection(const SelectionScene& scene) {
     const std::optional<QImage> image = renderSelectionImage(scene);
     if (!image)

@@ -43,6 +43,17 @@ QSize exportPixelSize(QRectF area, double scale);
 // with less than one point of it on the screen, or when memory runs out.
 std::optional<QImage> renderSelectionImage(const SelectionScene& scene);
 
+// The capture as it is kept to be edited again: the exported area's own
+// pixels without marks, and the marks moved so that the area's top-left
+// corner is their origin. None where renderSelectionImage has none.
+struct UnmarkedSelection {
+    QImage pixels;
+    QList<Annotation> marks;
+    // The area's top-left corner in the editor's points.
+    QPointF corner;
+};
+std::optional<UnmarkedSelection> unmarkedSelection(const SelectionScene& scene);
+
 // renderSelectionImage encoded as PNG. The file carries scale x 72 pixels per
 // inch, so viewers that honour it show the image at its size in points.
 std::optional<RenderedSelection> renderSelection(const SelectionScene& scene);

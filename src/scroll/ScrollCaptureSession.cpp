@@ -407,14 +407,21 @@ void ScrollCaptureSession::finish(Choice choice) {
     if (choice != Choice::cancel) {
         const QImage image = m_stitcher.composeImage();
         const QByteArray png = image.isNull() ? QByteArray() : encodePng(image);
+        // The stitched page is kept among the recent captures once it is on
+        // its way, at the screen's scale, as it was taken.
+        const auto keepRecent = [&] {
+            return outputs.keepRecent(image, m_screen ? m_screen->devicePixelRatio() : 1.0, {},
+                                      QPointF());
+        };
         if (png.isEmpty()) {
             outputs.toast(ScrollTexts::nothingCaptured(), m_screen);
         } else if (choice == Choice::image) {
             outputs.copyImageThenToast(png, ScrollTexts::imageCopied(image.height() / 2), m_screen);
+            keepRecent();
         } else {
             outputs.toast(uploadingMessage, m_screen);
             // Runs on after this session is gone.
-            deliverLink(outputs, png, image.size(), m_screen);
+            deliverLink(outputs, png, image.size(), m_screen, keepRecent());
         }
     }
     if (m_onEnd)

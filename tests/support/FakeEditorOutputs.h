@@ -45,6 +45,14 @@ public:
     }
     void beep() override { ++beeps; }
     QDateTime now() const override { return time; }
+    QString keepRecent(const QImage& pixels, double scale, const QList<Annotation>& marks,
+                       QPointF corner) override {
+        kept.append(KeptCapture{pixels, scale, marks, corner});
+        return QStringLiteral("kept %1").arg(kept.size());
+    }
+    void attachRecentLink(const QString& name, const QUrl& link) override {
+        recentLinks.append({name, link});
+    }
 
     void releaseUploads() { QTimer::singleShot(0, &m_release, &QAction::trigger); }
 
@@ -65,6 +73,14 @@ public:
     QStringList alerts;
     int beeps = 0;
     QDateTime time = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3));
+    struct KeptCapture {
+        QImage pixels;
+        double scale = 1;
+        QList<Annotation> marks;
+        QPointF corner;
+    };
+    QList<KeptCapture> kept;
+    QList<std::pair<QString, QUrl>> recentLinks;
 
 private:
     void copy(const QByteArray& image, const QString& text, const ClipboardLanded& landed) {

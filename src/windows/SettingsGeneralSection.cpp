@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/SettingsGeneralSection.h"
 
+#include "output/RecentCaptures.h"
 #include "platform/LoginItem.h"
 #include "windows/SettingsStyle.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -23,6 +25,24 @@ SettingsGeneralSection::SettingsGeneralSection(LoginItem& loginItem, QWidget* pa
     m_error->hide();
     layout->addWidget(m_error);
     connect(m_switch, &QCheckBox::toggled, this, &SettingsGeneralSection::setLaunchAtLogin);
+}
+
+SettingsGeneralSection::SettingsGeneralSection(LoginItem& loginItem, RecentCaptures* recent,
+                                               QSettings& settings, QWidget* parent)
+    : SettingsGeneralSection(loginItem, parent) {
+    if (!recent)
+        return;
+    m_keepRecent = new QCheckBox(QStringLiteral("Keep recent captures"), this);
+    m_keepRecent->setAccessibleName(m_keepRecent->text());
+    m_keepRecent->setToolTip(
+        QStringLiteral("The last 30 captures, for the tray menu's Recent Captures. Turning "
+                       "this off deletes them."));
+    m_keepRecent->setChecked(recent->isKeeping());
+    layout()->addWidget(m_keepRecent);
+    connect(m_keepRecent, &QCheckBox::toggled, this, [recent, &settings](bool on) {
+        settings.setValue(QLatin1String(keepRecentCapturesKey), on);
+        recent->setKeeping(on);
+    });
 }
 
 void SettingsGeneralSection::setLaunchAtLogin(bool on) {

@@ -6,16 +6,23 @@
 class LoginItem;
 class QCheckBox;
 class QLabel;
+class QSettings;
+class RecentCaptures;
 
 // "General": the switch that starts Tavik at login, and why the last change
-// of it failed.
+// of it failed; with a history of recent captures, the switch that keeps it.
 class SettingsGeneralSection final : public QGroupBox {
     Q_OBJECT
 public:
     explicit SettingsGeneralSection(LoginItem& loginItem, QWidget* parent = nullptr);
+    // `recent` and `settings` outlive the section.
+    SettingsGeneralSection(LoginItem& loginItem, RecentCaptures* recent, QSettings& settings,
+                           QWidget* parent = nullptr);
 
     QCheckBox* launchAtLoginSwitch() const { return m_switch; }
     QLabel* loginErrorCaption() const { return m_error; }
+    // None without a history.
+    QCheckBox* keepRecentSwitch() const { return m_keepRecent; }
 
 private:
     void setLaunchAtLogin(bool on);
@@ -23,4 +30,5 @@ private:
     LoginItem& m_loginItem;
     QCheckBox* m_switch = nullptr;
     QLabel* m_error = nullptr;
+    QCheckBox* m_keepRecent = nullptr;
 };

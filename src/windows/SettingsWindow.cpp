@@ -37,7 +37,8 @@ SettingsWindow::SettingsWindow(const SettingsServices& services, QWidget* parent
     permissionsLayout->addWidget(m_permission);
     layout->addWidget(permissions);
 
-    m_general = new SettingsGeneralSection(services.loginItem, this);
+    m_general = new SettingsGeneralSection(services.loginItem, services.recentCaptures,
+                                           services.settings, this);
     layout->addWidget(m_general);
     m_uploads = new UploadSettingsSection(services.settings, this);
     layout->addWidget(m_uploads);

@@ -12,6 +12,7 @@ class Clock;
 class GnomeShortcuts;
 class LoginItem;
 class QSettings;
+class RecentCaptures;
 class ScreenCapture;
 class ScreenRecordingRow;
 class ScreenshotPermissionStore;
@@ -41,6 +42,8 @@ struct SettingsServices {
     // other items. No footer without it.
     SystemTray* tray = nullptr;
     TrayMenuItems trayMenuItems = {};
+    // The history the General section's switch keeps or clears; none: no switch.
+    RecentCaptures* recentCaptures = nullptr;
 };
 
 // "Tavik Settings": shortcuts, permission, start at login and uploads, one

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/AppFixture.h"
 
+#include "output/RecentCaptures.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeSystemTray.h"
 #include "upload/Uploader.h"
@@ -412,6 +413,33 @@ private Q_SLOTS:
         QCOMPARE(error->text(),
                  QStringLiteral("Couldn't change this: the folder /x/autostart can't be created."));
         QCOMPARE(loginItem.changes, 1);
+    }
+
+    // Keeping recent captures: on at first, and turning it off deletes them
+    // at once. A window made without a history has no such switch.
+    void turningRecentCapturesOffClearsThem() {
+        QCOMPARE(window()->generalSection()->keepRecentSwitch(), nullptr);
+        FakeSystemLog log;
+        RecentCaptures recent(app->dir.filePath(QStringLiteral("recent")), log);
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        recent.keep(image, 1, {}, app->clock.now());
+        recent.waitForWrites();
+        QCOMPARE(recent.entries().size(), 1);
+
+        SettingsGeneralSection section(loginItem, &recent, app->settings);
+        QCheckBox* keep = section.keepRecentSwitch();
+        QVERIFY(keep);
+        QVERIFY(keep->isChecked());
+        QCOMPARE(accessibleName(keep), QStringLiteral("Keep recent captures"));
+        keep->click();
+        recent.waitForWrites();
+        QVERIFY(recent.entries().isEmpty());
+        QVERIFY(!recent.isKeeping());
+        QCOMPARE(app->settings.value(QLatin1String(keepRecentCapturesKey)), QVariant(false));
+        keep->click();
+        QVERIFY(recent.isKeeping());
+        QCOMPARE(app->settings.value(QLatin1String(keepRecentCapturesKey)), QVariant(true));
     }
 
     // Uploads.

@@ -5,9 +5,11 @@
 #include "capture/ScreenChoice.h"
 #include "editor/EditorView.h"
 #include "output/PngWriter.h"
+#include "output/SelectionRender.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
@@ -82,6 +84,60 @@ void CaptureController::captureForCaller(CallerCapture order) {
     const CaptureKind kind = order.fullScreen ? CaptureKind::fullScreen : CaptureKind::area;
     const double delaySeconds = order.delaySeconds;
     request(kind, delaySeconds, std::make_shared<CallerCapture>(std::move(order)));
+}
+
+bool CaptureController::reopenCapture(StoredCapture capture, double delaySeconds) {
+    if (isBusy() || capture.image.isNull())
+        return false;
+    m_isCapturing = true;
+    QTimer::singleShot(0, this, [this, delaySeconds, capture = std::move(capture)]() mutable {
+        runReopen(delaySeconds, std::move(capture));
+    });
+    return true;
+}
+
+QCoro::Task<> CaptureController::runReopen(double delaySeconds, StoredCapture capture) {
+    QPointer<CaptureController> self(this);
+    if (delaySeconds > 0) {
+        const auto nanoseconds = std::chrono::nanoseconds(qint64(delaySeconds * 1e9));
+        co_await m_clock.sleep(std::chrono::duration_cast<std::chrono::milliseconds>(nanoseconds));
+        if (!self)
+            co_return;
+    }
+    QPointer<QScreen> screen = screenUnderPointer();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    ScreenCaptureResult result = ScreenCaptureResult::failure(noDisplay());
+    if (screen)
+        result = co_await captureScreenImage(*screen);
+    if (!self)
+        co_return;
+    if (!screen) {
+        co_await handleFailure(noDisplay());
+        if (self)
+            m_isCapturing = false;
+        co_return;
+    }
+    const double screenScale = screen->devicePixelRatio();
+    QImage background = std::move(result.image);
+    if (!result.ok() || background.isNull()) {
+        // The capture matters more than what is around it.
+        background =
+            QImage(exportPixelSize(QRectF(screen->geometry()), screenScale), QImage::Format_RGB32);
+        background.fill(Qt::black);
+    }
+    QRectF asked = capture.area;
+    if (asked.isEmpty())
+        asked.setSize(capture.sizeInPoints());
+    const QRectF area = placedOnScreen(asked, QSizeF(screen->geometry().size()));
+    background = screenWithCapture(std::move(background), screenScale, capture.image, area);
+    OverlayWindow* window =
+        presentOverlay(std::move(background), screen, CaptureKind::area, nullptr);
+    EditorView* editor = window->editor();
+    editor->setSelection(area);
+    editor->setAnnotations(marksMovedBy(std::move(capture.marks), area.topLeft()));
+    editor->showToolbar();
+    m_isCapturing = false;
 }
 
 void CaptureController::request(CaptureKind kind, double delaySeconds,
@@ -173,8 +229,8 @@ QCoro::Task<> CaptureController::handleFailure(const ScreenCaptureError& error) 
         co_await m_reactions.alert(QStringLiteral("Tavik couldn't take a screenshot"), error.text);
 }
 
-void CaptureController::presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
-                                       std::shared_ptr<CallerCapture> caller) {
+OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
+                                                 std::shared_ptr<CallerCapture> caller) {
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_overlayGeneration;
     // The screen may be unplugged while the overlay is up.
@@ -209,6 +265,7 @@ void CaptureController::presentOverlay(QImage image, QScreen* screen, CaptureKin
     m_overlay.reset(window);
     window->present();
     Q_EMIT overlayShown();
+    return window;
 }
 
 void CaptureController::startScrollCapture(QScreen* screen, QRect rect) {

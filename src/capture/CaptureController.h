@@ -4,6 +4,7 @@
 #include "capture/CallerCapture.h"
 #include "capture/CaptureKind.h"
 #include "capture/ScrollingCapture.h"
+#include "editor/StoredCapture.h"
 #include "platform/ScreenCapture.h"
 #include "shortcuts/HotKeyAction.h"
 
@@ -62,6 +63,17 @@ public:
     // it, and fails as cancelled when the editor ends otherwise. Fails at once
     // while anything is in progress.
     void captureForCaller(CallerCapture order);
+    // Opens the editor again over a capture taken earlier: after
+    // `delaySeconds` (for the caller's window to leave the screen), the
+    // screen under the pointer is taken as for an area capture, the stored
+    // image is drawn over it at placedOnScreen(capture.area, the screen's
+    // size) and that rectangle is selected, with the stored marks as
+    // editable marks (one state: undo does not take them away one by one).
+    // Where the screen cannot be taken, the editor opens over a black screen
+    // instead, so the capture is never lost on the way. False, doing
+    // nothing, while anything is in progress: the caller still holds the
+    // capture then.
+    bool reopenCapture(StoredCapture capture, double delaySeconds = 0);
     // The request that a hot key or menu item of `action` stands for.
     void capture(HotKeyAction action, double delaySeconds);
 
@@ -100,8 +112,9 @@ private:
                              std::shared_ptr<CallerCapture> caller);
     QCoro::Task<ScreenCaptureResult> captureScreenImage(QScreen& screen);
     QCoro::Task<> handleFailure(const ScreenCaptureError& error);
-    void presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
-                        std::shared_ptr<CallerCapture> caller);
+    QCoro::Task<> runReopen(double delaySeconds, StoredCapture capture);
+    OverlayWindow* presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
+                                  std::shared_ptr<CallerCapture> caller);
     void startScrollCapture(QScreen* screen, QRect rect);
 
     ScreenCapture& m_capture;

@@ -462,6 +462,76 @@ private Q_SLOTS:
         QVERIFY(m_controller->overlay());
     }
 
+    void reopenedCaptureIsSelectedWithItsMarks_data() {
+        QTest::addColumn<QRectF>("asked");
+        QTest::addColumn<QRectF>("selected");
+        QTest::addColumn<bool>("screenTaken");
+        QTest::newRow("where it was") << QRectF(100, 50, 40, 30) << QRectF(100, 50, 40, 30) << true;
+        QTest::newRow("off the screen: top-left")
+            << QRectF(780, 500, 40, 30) << QRectF(0, 0, 40, 30) << true;
+        QTest::newRow("no size: the image's")
+            << QRectF(100, 50, 0, 0) << QRectF(100, 50, 40, 30) << true;
+        QTest::newRow("screen refused: over black")
+            << QRectF(100, 50, 40, 30) << QRectF(100, 50, 40, 30) << false;
+    }
+
+    // The stored pixels show at the selected rectangle over the screen as it
+    // is now, and the marks come back relative to it, editable and as one
+    // state that undo does not take apart.
+    void reopenedCaptureIsSelectedWithItsMarks() {
+        QFETCH(QRectF, asked);
+        QFETCH(QRectF, selected);
+        QFETCH(bool, screenTaken);
+        if (!screenTaken)
+            m_capture->error = ScreenCaptureError{ScreenCaptureError::Kind::other, "Boom", 5};
+        QImage stored = filled({40, 30}, Qt::yellow);
+        stored.setPixelColor(0, 0, Qt::magenta);
+        const Annotation arrow{.tool = Tool::arrow, .points = {{5, 5}, {30, 20}}};
+        const Annotation text{.tool = Tool::text, .points = {{2, 3}}, .text = QStringLiteral("a")};
+        QVERIFY(m_controller->reopenCapture(StoredCapture{stored, 1, asked, {text, arrow}}));
+        QVERIFY(m_controller->isCapturing());
+        settle();
+
+        OverlayWindow* overlay = m_controller->overlay();
+        QVERIFY(overlay);
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->geometry(), FakeDesktop::named("left")->geometry());
+        EditorView* editor = overlay->editor();
+        QCOMPARE(editor->selection(), std::optional<QRectF>(selected));
+        QVERIFY(editor->isToolbarShown());
+        const QPoint corner = selected.topLeft().toPoint();
+        QCOMPARE(editor->image().pixelColor(corner), QColor(Qt::magenta));
+        QCOMPARE(editor->image().copy(selected.toRect()), stored);
+        QCOMPARE(editor->image().pixelColor(corner + QPoint(40, 30)),
+                 screenTaken ? QColor(Qt::red) : QColor(Qt::black));
+        QCOMPARE(editor->annotations(), marksMovedBy({text, arrow}, selected.topLeft()));
+        QVERIFY(editor->marks().history().isEmpty());
+        QVERIFY(m_alerts.isEmpty());
+        QVERIFY(!m_controller->isCapturing());
+
+        // Editable: the arrow can be picked and moved like a fresh one.
+        const QPointF onArrow = selected.topLeft() + QPointF(17.5, 12.5);
+        QCOMPARE(editor->annotationIndexAt(onArrow), std::optional<int>(1));
+        MouseDriver mouse(editor);
+        mouse.drag(onArrow.toPoint(), onArrow.toPoint() + QPoint(3, 0));
+        QCOMPARE(editor->annotations()[1].points[0], selected.topLeft() + QPointF(8, 5));
+        editor->undo();
+        QCOMPARE(editor->annotations(), marksMovedBy({text, arrow}, selected.topLeft()));
+    }
+
+    void reopeningWaitsAndIsRefusedWhileBusy() {
+        const StoredCapture stored{filled({10, 10}, Qt::yellow), 1, QRectF(5, 5, 10, 10), {}};
+        QVERIFY(m_controller->reopenCapture(stored, 0.25));
+        QVERIFY(!m_controller->reopenCapture(stored));
+        m_controller->captureArea(0);
+        settle();
+        QVERIFY(m_capture->calls.isEmpty());
+        m_clock->advance(250ms);
+        settle();
+        QVERIFY(m_controller->overlay());
+        QVERIFY(!m_controller->reopenCapture(stored));
+    }
+
     // Last: it unplugs "lower", which the tests above need.
     void aScrollingSelectionOnAnUnpluggedScreenEndsCleanly() {
         m_desktop->pointAt(QStringLiteral("lower"), {700, 500});

@@ -5,7 +5,9 @@
 // pixels until it is neither what it was nor plain black (a window mapped
 // but not yet drawn shows its black background).
 // Usage: overlay_latency_probe X Y -- COMMAND [ARGS...]
-// Prints "map_ms paint_ms", or "timeout" after 5 s.
+// Prints "map_ms paint_ms start_ns", start_ns being the monotonic clock
+// when the command was started (to line up with TAVIK_TRACE_CAPTURE steps),
+// or "timeout" after 5 s.
 
 #include "platform/x11/X11ScreenCapture.h"
 
@@ -16,6 +18,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
     QThread::msleep(300); // xev selects its events before the command starts
     watcher.readAll();
 
+    timespec started{};
+    clock_gettime(CLOCK_MONOTONIC, &started);
     QElapsedTimer clock;
     clock.start();
     QProcess::startDetached(args[4], args.mid(5));
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
     // A window drawn before xev reported it counts as mapped when painted.
     if (mapped < 0 || mapped > painted)
         mapped = painted;
-    std::printf("%.1f %.1f\n", mapped / 1000.0, painted / 1000.0);
+    std::printf("%.1f %.1f %lld\n", mapped / 1000.0, painted / 1000.0,
+                static_cast<long long>(started.tv_sec) * 1000000000LL + started.tv_nsec);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "editor/EditorView.h"
 #include "output/PngWriter.h"
 #include "output/SelectionRender.h"
+#include "platform/CaptureTrace.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 
@@ -144,6 +145,7 @@ void CaptureController::request(CaptureKind kind, double delaySeconds,
                                 std::shared_ptr<CallerCapture> caller) {
     if (isBusy())
         return;
+    traceCaptureStep("capture requested");
     m_isCapturing = true;
     if (m_giveWay && m_giveWay())
         delaySeconds = std::max(delaySeconds, menuCaptureDelay);
@@ -177,6 +179,7 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kin
     }
     // The screen is chosen after the wait: the pointer may have moved on.
     QPointer<QScreen> screen = screenUnderPointer();
+    traceCaptureStep("capture started");
     ScreenCaptureResult result = ScreenCaptureResult::failure(noDisplay());
     if (screen)
         result = co_await captureScreenImage(*screen);
@@ -252,8 +255,10 @@ OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, 
                 self->m_overlay.reset();
         });
     };
+    traceCaptureStep("overlay creating");
     auto* window =
         new OverlayWindow(screen, std::move(image), kind, onScroll, onClose, m_overlayGeometry);
+    traceCaptureStep("overlay created");
     window->editor()->setOutputs(m_outputs);
     if (caller) {
         connect(window->editor(), &EditorView::imageCopied, this,
@@ -264,6 +269,7 @@ OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, 
     }
     m_overlay.reset(window);
     window->present();
+    traceCaptureStep("overlay shown");
     Q_EMIT overlayShown();
     return window;
 }

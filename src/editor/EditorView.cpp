@@ -3,6 +3,7 @@
 
 #include "annotation/Geometry.h"
 #include "editor/EditorDrawing.h"
+#include "platform/CaptureTrace.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -335,6 +336,7 @@ void EditorView::finish() {
 }
 
 void EditorView::paintEvent(QPaintEvent*) {
+    traceCaptureStep("paint started");
     QPainter painter(this);
     drawEditor(painter, EditorScene{
                             .screenImage = m_image,
@@ -348,6 +350,7 @@ void EditorView::paintEvent(QPaintEvent*) {
                             .editingIndex = m_marks.editingIndex,
                             .layer = &m_marksLayer,
                         });
+    traceCaptureStep("paint done");
     if (m_veiledScreen.isNull())
         QTimer::singleShot(0, this, [this] {
             if (m_veiledScreen.isNull())

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launch/SingleInstance.h"
 
+#include "platform/CaptureTrace.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -147,8 +149,10 @@ public:
         m_socket.connectToServer(serverName);
         if (!m_socket.waitForConnected(int(deadline.remainingTime())))
             return false;
+        traceCaptureStep("command connected");
         m_socket.write(line);
         m_socket.waitForBytesWritten(int(deadline.remainingTime()));
+        traceCaptureStep("command sent");
         return true;
     }
 
@@ -323,6 +327,7 @@ void SingleInstance::read(QLocalSocket* socket) {
         return;
     }
     const QByteArray line = socket->readLine(longestRequestLine + 1);
+    traceCaptureStep("request received");
     const std::optional<CommandLine> request = decodeRequest(line);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     if (!request) {

@@ -8,6 +8,7 @@
 // libexec folders, so that the install works from any prefix.
 #include "launch/CommandFront.h"
 #include "launch/SingleInstance.h"
+#include "platform/CaptureTrace.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    traceCaptureStep("command started");
     const ParsedCommandLine parsed = parseCommandLine(argumentsOf(argc, argv));
     if (const std::optional<int> status =
             answerWithoutDesktop(parsed, SingleInstance::defaultServerName()))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/X11HotKeys.h"
 
+#include "platform/CaptureTrace.h"
 #include "platform/x11/LetterKeys.h"
 #include "shortcuts/KeyCodes.h"
 
@@ -251,6 +252,7 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     const quint16 modifiers = press->state & m_keyboard->significant();
     for (const auto& [id, grab] : m_grabs) {
         if (grab.keycode == press->detail && grab.modifiers == modifiers) {
+            traceCaptureStep("hot key pressed");
             Q_EMIT pressed(id);
             return true;
         }

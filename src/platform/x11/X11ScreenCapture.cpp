@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/X11ScreenCapture.h"
 
+#include "platform/CaptureTrace.h"
 #include "platform/LargeImage.h"
 #include "platform/x11/ScreenMatching.h"
 #include "platform/x11/X11WindowStack.h"
@@ -451,10 +452,14 @@ QCoro::Task<ScreenCaptureResult> X11ScreenCapture::captureDisplay(quint32 displa
     const auto found = listedDisplay(currentDisplays(), displayId);
     if (const auto* error = std::get_if<ScreenCaptureError>(&found))
         co_return ScreenCaptureResult::failure(*error);
+    traceCaptureStep("grab started");
     ScreenCaptureResult result = captureRootRect(std::get<CaptureDisplay>(found).pixelGeometry);
-    if (result.ok() && !pixelSize.isEmpty() && pixelSize != result.image.size())
+    traceCaptureStep("grab done");
+    if (result.ok() && !pixelSize.isEmpty() && pixelSize != result.image.size()) {
         result.image =
             result.image.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        traceCaptureStep("grab scaled");
+    }
     co_return result;
 }
 

@@ -99,6 +99,7 @@ void AppDelegate::handle(const CommandLine& request, const CaptureReply& reply) 
             .file = request.toStandardOutput() ? QString() : request.output,
             .toStandardOutput = request.toStandardOutput(),
             .toClipboard = request.clipboard,
+            .toText = request.text,
             .delivered = [reply](const QByteArray& bytes) { reply.deliver(bytes); },
             .failed = [reply](const QString& failure) { reply.fail(failure); },
         });

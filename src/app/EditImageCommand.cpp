@@ -8,7 +8,7 @@
 #include <QScreen>
 
 bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* outputs,
-                           QString* error) {
+                           TextRecognizer* recognizer, QString* error) {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
@@ -21,6 +21,7 @@ bool openEditorOnImageFile(const QString& path, double scale, EditorOutputs* out
     view->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     view->setWindowTitle(QStringLiteral("Tavik"));
     view->setOutputs(outputs);
+    view->setTextRecognizer(recognizer);
     view->onFinish = [view] { view->close(); };
     if (QScreen* screen = QGuiApplication::primaryScreen())
         view->move(screen->geometry().topLeft());

@@ -28,6 +28,9 @@
 #include "platform/SyslogSystemLog.h"
 #include "platform/wayland/WaylandDesktop.h"
 #include "platform/XdgAutostartLoginItem.h"
+#include "recognition/LanguagePacks.h"
+#include "recognition/TesseractRecognizer.h"
+#include "recognition/TextLanguageSettings.h"
 #include "scroll/ScrollCaptureSession.h"
 #include "shortcuts/ShortcutSettings.h"
 #include "upload/Uploader.h"
@@ -80,11 +83,24 @@ DesktopEditorOutputs& editorOutputs() {
     return outputs;
 }
 
+// "Copy text" of every editor, in the languages of the settings as they are
+// at each reading.
+TextRecognizer& textRecognizer() {
+    static TesseractRecognizer recognizer(
+        [] {
+            return languagesToRead(chosenTextLanguages(QSettings()), QLocale::system(),
+                                   installedLanguages(languagePackFolder()));
+        },
+        languagePackFolder());
+    return recognizer;
+}
+
 int editImage(int argc, char** argv, const CommandLine& request) {
     QApplication app(argc, argv);
     setIdentity();
     QString error;
-    if (!openEditorOnImageFile(request.file, request.scale, &editorOutputs(), &error)) {
+    if (!openEditorOnImageFile(request.file, request.scale, &editorOutputs(), &textRecognizer(),
+                               &error)) {
         std::fprintf(stderr, "tavik: %s\n", qPrintable(error));
         return 1;
     }
@@ -180,6 +196,7 @@ int main(int argc, char** argv) {
                                  platform->devicePixelGeometry.get());
     CaptureController::installShared(&controller);
     controller.setEditorOutputs(&editorOutputs());
+    controller.setTextRecognizer(&textRecognizer());
 
     DesktopUpdateNotices updateNotices;
     Updater updater(network(), defaults, SystemClock::shared(), bundle, updateNotices);
@@ -201,6 +218,7 @@ int main(int argc, char** argv) {
                                       platform->hotKeyFailureText,
                                       platform->wayland.screenshotPermission.get()};
     settingsServices.tray = &systemTray;
+    settingsServices.textLanguagePacks = installedLanguages(languagePackFolder());
     settingsServices.trayMenuItems = {[&hooks] { callHook(hooks.showWelcome); },
                                       [&hooks] { callHook(hooks.checkForUpdates); },
                                       [&hooks] { callHook(hooks.quit); }};

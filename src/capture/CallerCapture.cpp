@@ -3,6 +3,7 @@
 
 #include "output/EditorOutputs.h"
 #include "output/SaveTarget.h"
+#include "recognition/RecognizedText.h"
 
 #include <optional>
 
@@ -35,4 +36,13 @@ void deliverToCaller(const CallerCapture& order, const QByteArray& png, bool onC
         outputs->copyImage(png, report);
     else
         report(onClipboard);
+}
+
+void deliverTextToCaller(const CallerCapture& order, const RecognizedText& text) {
+    if (!text.failure.isEmpty())
+        order.failed(text.failure);
+    else if (text.lineCount == 0)
+        order.failed(QStringLiteral("no text found"));
+    else
+        order.delivered(text.text.toUtf8() + '\n');
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class EditorOutputs;
+struct RecognizedText;
 
 // A capture that a caller waits for (a script's `tavik fullscreen --output
 // FILE`): where its PNG goes besides the usual, and how the caller hears how
@@ -18,6 +19,9 @@ struct CallerCapture {
     QString file;
     bool toStandardOutput = false;
     bool toClipboard = false;
+    // The text recognised in the capture, not a PNG, goes to the caller's
+    // standard output.
+    bool toText = false;
     // The bytes for the caller's standard output (empty unless asked for).
     std::function<void(const QByteArray& standardOutput)> delivered;
     std::function<void(const QString& failure)> failed;
@@ -30,3 +34,8 @@ struct CallerCapture {
 // order.
 void deliverToCaller(const CallerCapture& order, const QByteArray& png, bool onClipboard,
                      EditorOutputs* outputs);
+
+// Hands the text read in the capture to a caller that asked for it (one
+// line break after the last line, as a command's output ends), or fails the
+// order with why there is none.
+void deliverTextToCaller(const CallerCapture& order, const RecognizedText& text);

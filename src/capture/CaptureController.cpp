@@ -9,7 +9,9 @@
 #include "platform/CaptureTrace.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "recognition/TextRecognizer.h"
 
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -187,7 +189,9 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kin
         co_return;
     if (result.ok() && !screen)
         result = ScreenCaptureResult::failure(noDisplay()); // unplugged while it was taken
-    if (result.ok() && caller && kind == CaptureKind::fullScreen) {
+    if (result.ok() && caller && kind == CaptureKind::fullScreen && caller->toText) {
+        readTextForCaller(std::move(result.image), caller);
+    } else if (result.ok() && caller && kind == CaptureKind::fullScreen) {
         deliverToCaller(*caller, encodePng(result.image), false, m_outputs);
     } else if (result.ok()) {
         // Moved, not copied: the editor tags the only copy with its scale.
@@ -260,7 +264,15 @@ OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, 
         new OverlayWindow(screen, std::move(image), kind, onScroll, onClose, m_overlayGeometry);
     traceCaptureStep("overlay created");
     window->editor()->setOutputs(m_outputs);
-    if (caller) {
+    window->editor()->setTextRecognizer(m_recognizer);
+    if (caller && caller->toText) {
+        window->editor()->startsTextOnSelect = true;
+        connect(window->editor(), &EditorView::textCopied, this,
+                [caller, delivered](const QString& text) {
+                    *delivered = true;
+                    deliverTextToCaller(*caller, tidyRecognizedText(text));
+                });
+    } else if (caller) {
         connect(window->editor(), &EditorView::imageCopied, this,
                 [this, caller, delivered](const QByteArray& png) {
                     *delivered = true;
@@ -272,6 +284,25 @@ OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, 
     traceCaptureStep("overlay shown");
     Q_EMIT overlayShown();
     return window;
+}
+
+void CaptureController::readTextForCaller(QImage image, std::shared_ptr<CallerCapture> caller) {
+    if (!m_recognizer) {
+        caller->failed(QStringLiteral("text recognition is not available"));
+        return;
+    }
+    // The reading runs on the recognizer's thread; the next capture need not
+    // wait for it.
+    auto* watcher = new QFutureWatcher<RecognizedText>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, caller] {
+        const QFuture<RecognizedText> reading = watcher->future();
+        watcher->deleteLater();
+        if (reading.resultCount() == 0)
+            caller->failed(QStringLiteral("text recognition was stopped"));
+        else
+            deliverTextToCaller(*caller, reading.result());
+    });
+    watcher->setFuture(m_recognizer->recognize(std::move(image)));
 }
 
 void CaptureController::startScrollCapture(QScreen* screen, QRect rect) {

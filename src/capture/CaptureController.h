@@ -21,6 +21,7 @@ class DevicePixelGeometry;
 class EditorOutputs;
 class OverlayWindow;
 class QScreen;
+class TextRecognizer;
 
 // How long each caller waits before the screen is taken: a menu first has to
 // close, the welcome window has to fade; a hot key captures at once.
@@ -79,6 +80,8 @@ public:
 
     // Handed to every editor this controller opens.
     void setEditorOutputs(EditorOutputs* outputs) { m_outputs = outputs; }
+    // Handed to every editor this controller opens, for "Copy text".
+    void setTextRecognizer(TextRecognizer* recognizer) { m_recognizer = recognizer; }
 
     // Asked as each request is taken on, before its delay starts: true when
     // it took a window of this program off the screen for the capture (a
@@ -116,6 +119,8 @@ private:
     OverlayWindow* presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
                                   std::shared_ptr<CallerCapture> caller);
     void startScrollCapture(QScreen* screen, QRect rect);
+    // A script's `fullscreen --text`: the text goes to the caller.
+    void readTextForCaller(QImage image, std::shared_ptr<CallerCapture> caller);
 
     ScreenCapture& m_capture;
     Desktop& m_desktop;
@@ -124,6 +129,7 @@ private:
     ScrollingCaptureFactory m_makeScrollingCapture;
     DevicePixelGeometry* m_overlayGeometry;
     EditorOutputs* m_outputs = nullptr;
+    TextRecognizer* m_recognizer = nullptr;
     std::function<bool()> m_giveWay;
 
     std::unique_ptr<OverlayWindow, DeleteLater> m_overlay;

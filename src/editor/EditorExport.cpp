@@ -8,6 +8,7 @@
 #include "output/OutputMessages.h"
 #include "output/SaveTarget.h"
 #include "output/SelectionRender.h"
+#include "recognition/TextRecognizer.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -109,4 +110,52 @@ void EditorView::cancel() {
     if (m_outputs && !annotations().isEmpty())
         keepRecent(*this, *m_outputs);
     finish();
+}
+
+void EditorView::copyTextAndFinish() {
+    m_textField.commit();
+    if (m_textReading.isRunning())
+        return; // the reading under way answers this press too
+    // The engine reads the screen as it was: marks would be read as letters,
+    // or hide them.
+    const QList<Annotation> noMarks;
+    std::optional<QImage> pixels = renderSelectionImage(SelectionScene{
+        .screenImage = screenImage(),
+        .bounds = bounds(),
+        .scale = scale(),
+        .selection = selection(),
+        .annotations = noMarks,
+    });
+    if (!pixels || !m_recognizer || !m_outputs) {
+        m_outputs ? m_outputs->beep() : QApplication::beep();
+        return;
+    }
+    m_textReading.start(m_recognizer->recognize(std::move(*pixels)));
+}
+
+void EditorView::textReadingIsSlow() {
+    if (m_outputs)
+        m_outputs->toast(recognisingTextMessage, screen());
+}
+
+void EditorView::textRead(const RecognizedText& text) {
+    if (!m_outputs)
+        return;
+    EditorOutputs& outputs = *m_outputs;
+    QScreen* shownOn = screen();
+    if (!text.failure.isEmpty()) {
+        // Nothing was copied: the editor stays, with the selection, for
+        // another output once the package is in.
+        outputs.alert(text.failure, textRecognitionUnavailable);
+        return;
+    }
+    if (text.lineCount == 0) {
+        outputs.toast(noTextFoundMessage, shownOn);
+        return;
+    }
+    outputs.copyText(text.text);
+    Q_EMIT textCopied(text.text);
+    keepRecent(*this, outputs);
+    finish();
+    outputs.toast(textCopiedMessage(text.lineCount), shownOn);
 }

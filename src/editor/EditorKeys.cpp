@@ -28,7 +28,7 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
             saveAndFinish();
             return true;
         case Qt::Key_C:
-            copyImageAndFinish();
+            shift ? copyTextAndFinish() : copyImageAndFinish();
             return true;
         case Qt::Key_Z:
             shift ? redo() : undo();
@@ -53,7 +53,9 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
         deleteSelectedMark();
         return true;
     case VirtualKey::escape:
-        cancel();
+        // The first Escape calls off a reading of the text; the next cancels.
+        if (!m_textReading.cancel())
+            cancel();
         return true;
     default:
         return false;

@@ -94,6 +94,9 @@ void EditorToolbar::build() {
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("doc.on.doc")),
                                       QStringLiteral("Copy image (Ctrl+C)"),
                                       act(&Host::copyImageAndFinish)));
+    row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("text.viewfinder")),
+                                      QStringLiteral("Copy text (Ctrl+Shift+C)"),
+                                      act(&Host::copyTextAndFinish)));
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("link"), accentColor()),
                                       QStringLiteral("Copy link (Enter)"),
                                       act(&Host::copyLinkAndFinish)));

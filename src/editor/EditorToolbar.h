@@ -36,6 +36,7 @@ public:
         virtual void requestScrollCapture() = 0;
         virtual void saveAndFinish() = 0;
         virtual void copyImageAndFinish() = 0;
+        virtual void copyTextAndFinish() = 0;
         virtual void copyLinkAndFinish() = 0;
         virtual void cancel() = 0;
         // The open text field, or null: a click on the toolbar leaves the

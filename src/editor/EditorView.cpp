@@ -183,6 +183,8 @@ void EditorView::release(QPointF p) {
                     return;
                 }
                 showToolbar();
+                if (startsTextOnSelect)
+                    copyTextAndFinish();
             } else {
                 m_selection.reset();
             }

@@ -3,6 +3,7 @@
 
 #include "annotation/Annotation.h"
 #include "editor/EditorTextField.h"
+#include "editor/EditorTextReading.h"
 #include "editor/EditorToolbar.h"
 #include "editor/MarkEditing.h"
 #include "editor/MarksLayer.h"
@@ -17,6 +18,7 @@
 
 class QLineEdit;
 class EditorOutputs;
+class TextRecognizer;
 
 // The full-screen capture editor: the frozen screen, the selection with its
 // handles, and the marks drawn inside it. Coordinates are points with the origin
@@ -35,6 +37,9 @@ public:
     std::function<void()> onFinish;
     std::function<void(QRect)> onScrollCapture;
     bool startsScrollOnSelect = false;
+    // A script waits for the text (`tavik area --text`): each selection made
+    // is read at once, as "Copy text" reads it.
+    bool startsTextOnSelect = false;
 
     // The capture, in pixels, with its devicePixelRatio set to pixels per point:
     // its size in points is the view's (up to half a point less where the
@@ -87,6 +92,13 @@ public:
     void copyLinkAndFinish() override;
     void saveAndFinish() override;
     void cancel() override;
+    // "Copy text": reads the selection's own pixels (without the marks) on
+    // the recognizer's thread while the editor stays usable; the text goes to
+    // the clipboard and the editor ends, as the image's copy does. No text
+    // keeps the editor open. Escape calls a reading off.
+    void setTextRecognizer(TextRecognizer* recognizer) { m_recognizer = recognizer; }
+    void copyTextAndFinish() override;
+    bool isReadingText() const { return m_textReading.isRunning(); }
 
     // The toolbar beside the selection; null until first shown.
     QWidget* toolbar() const { return m_toolbar.widget(); }
@@ -99,6 +111,8 @@ public:
 Q_SIGNALS:
     // The copy action has put `png` on the clipboard; the editor ends next.
     void imageCopied(const QByteArray& png);
+    // The text action has put `text` on the clipboard; the editor ends next.
+    void textCopied(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -125,6 +139,8 @@ private:
     void refreshToolbarState();
     void textCommitted() override { refreshToolbarState(); }
     void finish();
+    void textRead(const RecognizedText& text);
+    void textReadingIsSlow();
 
     QSizeF m_size;
     QImage m_image;
@@ -148,4 +164,7 @@ private:
     EditorToolbar m_toolbar{this, m_size, *this};
 
     EditorOutputs* m_outputs = nullptr;
+    TextRecognizer* m_recognizer = nullptr;
+    EditorTextReading m_textReading{[this](const RecognizedText& text) { textRead(text); },
+                                    [this] { textReadingIsSlow(); }};
 };

@@ -52,8 +52,8 @@ std::optional<QString> optionValue(const QStringList& args, qsizetype& i, const 
 }
 
 bool isScriptOption(const QString& arg) {
-    return arg == QLatin1String("--clipboard") || arg == QLatin1String("--output") ||
-           arg.startsWith(QLatin1String("--output="));
+    return arg == QLatin1String("--clipboard") || arg == QLatin1String("--text") ||
+           arg == QLatin1String("--output") || arg.startsWith(QLatin1String("--output="));
 }
 
 // The image of the other commands goes nowhere a script could name.
@@ -104,6 +104,13 @@ ParsedCommandLine parseCapture(CommandLine::Command command, const QStringList& 
             ++i;
             continue;
         }
+        if (args[i] == QLatin1String("--text")) {
+            if (result.text)
+                return refuse(QStringLiteral("--text is given twice"));
+            result.text = true;
+            ++i;
+            continue;
+        }
         QString error;
         if (const auto output = optionValue(args, i, QStringLiteral("--output"), &error)) {
             if (!result.output.isEmpty())
@@ -131,6 +138,10 @@ ParsedCommandLine parseCapture(CommandLine::Command command, const QStringList& 
         result.delay = *seconds;
         delayGiven = true;
     }
+    // Text and a PNG would share the one standard output; the editor's text
+    // copy puts the text on the clipboard as it is.
+    if (result.text && (!result.output.isEmpty() || result.clipboard))
+        return refuse(QStringLiteral("--text goes without --output and --clipboard"));
     return {result, {}};
 }
 
@@ -221,9 +232,9 @@ QString usageText() {
         "copy opens its settings window.\n"
         "\n"
         "Commands, carried out by the running copy (started first if needed):\n"
-        "  area [--delay S] [--output FILE|-] [--clipboard]\n"
+        "  area [--delay S] [--output FILE|-] [--clipboard] [--text]\n"
         "                          capture an area of the screen under the pointer\n"
-        "  fullscreen [--delay S] [--output FILE|-] [--clipboard]\n"
+        "  fullscreen [--delay S] [--output FILE|-] [--clipboard] [--text]\n"
         "                          capture the whole screen under the pointer\n"
         "  scrolling [--delay S]   capture an area longer than the screen\n"
         "  settings                open the settings window\n"
@@ -238,6 +249,8 @@ QString usageText() {
         "                          With --output or --clipboard, tavik waits for the\n"
         "                          capture: status 0 once it is delivered, 1 when it\n"
         "                          is cancelled or fails, with the reason.\n"
+        "  --text                  print the text recognised in the capture (area: the\n"
+        "                          selection, once made); status 1 when none is found\n"
         "  --edit-image FILE [--scale S]\n"
         "                          open the editor over an image file (S pixels per point)\n"
         "  --background            start in the tray without opening a window, as at\n"
@@ -258,6 +271,8 @@ QByteArray captureLine(const char* word, const CommandLine& request) {
         line += " file:" + QFile::encodeName(request.output).toBase64(base64Options);
     if (request.clipboard)
         line += " clipboard";
+    if (request.text)
+        line += " text";
     return line + '\n';
 }
 
@@ -329,6 +344,8 @@ std::optional<CommandLine> decodeRequest(const QByteArray& line) {
             result.output = QStringLiteral("-");
         } else if (option == "clipboard") {
             result.clipboard = true;
+        } else if (option == "text") {
+            result.text = true;
         } else if (option.startsWith("file:")) {
             const std::optional<QString> path = decodeOutputFile(option.sliced(5));
             if (!path)
@@ -339,9 +356,10 @@ std::optional<CommandLine> decodeRequest(const QByteArray& line) {
         }
     }
     // Exactly the form a caller writes: each word once, in its place, and
-    // nothing a scrolling capture cannot deliver.
+    // nothing a scrolling capture cannot deliver, nor text with a PNG.
     if (encodeRequest(result) != line ||
-        (result.waitsForOutcome() && *command == CommandLine::Command::scrolling))
+        (result.waitsForOutcome() && *command == CommandLine::Command::scrolling) ||
+        (result.text && (!result.output.isEmpty() || result.clipboard)))
         return std::nullopt;
     return result;
 }

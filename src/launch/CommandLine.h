@@ -44,6 +44,9 @@ struct CommandLine {
     QString output;
     // The PNG goes to the clipboard too.
     bool clipboard = false;
+    // The text recognised in the capture goes to the caller's standard
+    // output instead of a PNG going anywhere.
+    bool text = false;
 
     friend bool operator==(const CommandLine&, const CommandLine&) = default;
 
@@ -52,7 +55,7 @@ struct CommandLine {
                command == Command::scrolling;
     }
     // A caller that waits for the capture's outcome and ends with its status.
-    bool waitsForOutcome() const { return !output.isEmpty() || clipboard; }
+    bool waitsForOutcome() const { return !output.isEmpty() || clipboard || text; }
     bool toStandardOutput() const { return output == QLatin1String("-"); }
 };
 

@@ -143,6 +143,17 @@ const QHash<QString, Drawing>& drawings() {
              clear(p, front, 1.5);
              p.drawPath(front);
          }},
+        {QStringLiteral("text.viewfinder"),
+         [](QPainter& p) {
+             // The corners of a viewfinder around three lines of text.
+             p.drawPath(polyline({{3, 8}, {3, 3}, {8, 3}}));
+             p.drawPath(polyline({{16, 3}, {21, 3}, {21, 8}}));
+             p.drawPath(polyline({{21, 16}, {21, 21}, {16, 21}}));
+             p.drawPath(polyline({{8, 21}, {3, 21}, {3, 16}}));
+             p.drawLine(QPointF(7.5, 8.5), QPointF(16.5, 8.5));
+             p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+             p.drawLine(QPointF(7.5, 15.5), QPointF(13, 15.5));
+         }},
         {QStringLiteral("link"),
          [](QPainter& p) {
              // Two chain links hooked into each other, on the diagonal.

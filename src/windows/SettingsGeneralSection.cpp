@@ -4,6 +4,7 @@
 #include "output/RecentCaptures.h"
 #include "platform/LoginItem.h"
 #include "windows/SettingsStyle.h"
+#include "windows/TextLanguagesRow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,8 +29,11 @@ SettingsGeneralSection::SettingsGeneralSection(LoginItem& loginItem, QWidget* pa
 }
 
 SettingsGeneralSection::SettingsGeneralSection(LoginItem& loginItem, RecentCaptures* recent,
-                                               QSettings& settings, QWidget* parent)
+                                               QSettings& settings,
+                                               const QStringList& languagePacks, QWidget* parent)
     : SettingsGeneralSection(loginItem, parent) {
+    m_textLanguages = new TextLanguagesRow(settings, languagePacks, QLocale::system(), this);
+    layout()->addWidget(m_textLanguages);
     if (!recent)
         return;
     m_keepRecent = new QCheckBox(QStringLiteral("Keep recent captures"), this);

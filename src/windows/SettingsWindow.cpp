@@ -38,7 +38,7 @@ SettingsWindow::SettingsWindow(const SettingsServices& services, QWidget* parent
     layout->addWidget(permissions);
 
     m_general = new SettingsGeneralSection(services.loginItem, services.recentCaptures,
-                                           services.settings, this);
+                                           services.settings, services.textLanguagePacks, this);
     layout->addWidget(m_general);
     m_uploads = new UploadSettingsSection(services.settings, this);
     layout->addWidget(m_uploads);

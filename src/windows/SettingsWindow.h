@@ -4,6 +4,7 @@
 #include "shortcuts/HotKeyAction.h"
 #include "windows/TrayMenuFooter.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,9 @@ struct SettingsServices {
     TrayMenuItems trayMenuItems = {};
     // The history the General section's switch keeps or clears; none: no switch.
     RecentCaptures* recentCaptures = nullptr;
+    // The text recognition packs installed ("deu", "eng"), offered under
+    // General.
+    QStringList textLanguagePacks = {};
 };
 
 // "Tavik Settings": shortcuts, permission, start at login and uploads, one

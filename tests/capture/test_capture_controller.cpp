@@ -8,6 +8,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeScreenCapture.h"
 #include "support/FakeEditorOutputs.h"
+#include "support/FakeTextRecognizer.h"
 #include "support/MouseDriver.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(RecognizedText)
 
 namespace {
 
@@ -39,11 +42,12 @@ struct CallerLog {
     QStringList failures;
 
     CallerCapture order(bool fullScreen, QString file = {}, bool toStandardOutput = false,
-                        bool toClipboard = false) {
+                        bool toClipboard = false, bool toText = false) {
         return CallerCapture{.fullScreen = fullScreen,
                              .file = std::move(file),
                              .toStandardOutput = toStandardOutput,
                              .toClipboard = toClipboard,
+                             .toText = toText,
                              .delivered = [this](const QByteArray& out) { delivered = out; },
                              .failed = [this](const QString& why) { failures << why; }};
     }
@@ -647,6 +651,80 @@ private Q_SLOTS:
             QVERIFY(!log.delivered);
             QCOMPARE(log.failures, QStringList{"capture cancelled"});
             QVERIFY(!QFileInfo::exists(file));
+        }
+    }
+
+    // `fullscreen --text`: the screen's own pixels are read without the
+    // editor, and the caller gets the text with a line break at its end, or
+    // why there is none.
+    void aCallersFullScreenTextIsRead_data() {
+        QTest::addColumn<RecognizedText>("read");
+        QTest::addColumn<QByteArray>("delivered");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("two lines") << RecognizedText{.text = "one\ntwo", .lineCount = 2}
+                                   << QByteArray("one\ntwo\n") << QString();
+        QTest::newRow("no text") << RecognizedText{} << QByteArray() << "no text found";
+        QTest::newRow("no language pack")
+            << RecognizedText{.failure = "Text recognition needs the package tesseract-ocr-eng"}
+            << QByteArray() << "Text recognition needs the package tesseract-ocr-eng";
+    }
+    void aCallersFullScreenTextIsRead() {
+        QFETCH(RecognizedText, read);
+        QFETCH(QByteArray, delivered);
+        QFETCH(QString, failure);
+        FakeEditorOutputs outputs;
+        FakeTextRecognizer recognizer;
+        recognizer.readyAnswer = read;
+        m_controller->setEditorOutputs(&outputs);
+        m_controller->setTextRecognizer(&recognizer);
+        CallerLog log;
+        m_controller->captureForCaller(log.order(true, {}, false, false, true));
+        QTRY_VERIFY(log.delivered || !log.failures.isEmpty());
+        QVERIFY(!m_controller->overlay());
+        QCOMPARE(recognizer.images.size(), 1);
+        QCOMPARE(recognizer.images.first().convertToFormat(QImage::Format_RGB32),
+                 filled({800, 600}, Qt::red));
+        QCOMPARE(log.delivered.value_or(QByteArray()), delivered);
+        QCOMPARE(log.failures, failure.isEmpty() ? QStringList() : QStringList{failure});
+        QVERIFY(outputs.clipboardText.isEmpty());
+    }
+
+    // `area --text`: the selection is read as soon as it is made; the text
+    // goes to the caller and the clipboard, and Escape is a cancelled capture.
+    void aCallersAreaTextIsReadOnceSelected_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("selected") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void aCallersAreaTextIsReadOnceSelected() {
+        QFETCH(bool, cancel);
+        FakeEditorOutputs outputs;
+        FakeTextRecognizer recognizer;
+        recognizer.readyAnswer = RecognizedText{.text = "area text", .lineCount = 1};
+        m_controller->setEditorOutputs(&outputs);
+        m_controller->setTextRecognizer(&recognizer);
+        CallerLog log;
+        m_controller->captureForCaller(log.order(false, {}, false, false, true));
+        settle();
+        QVERIFY(m_controller->overlay());
+        EditorView* editor = m_controller->overlay()->editor();
+        if (cancel) {
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            MouseDriver mouse(editor);
+            mouse.drag({10, 20}, {130, 100});
+        }
+        QTRY_VERIFY(log.delivered || !log.failures.isEmpty());
+        settle();
+        QVERIFY(isIdle());
+        if (cancel) {
+            QCOMPARE(log.failures, QStringList{"capture cancelled"});
+            QVERIFY(recognizer.images.isEmpty());
+        } else {
+            QCOMPARE(log.failures, QStringList());
+            QCOMPARE(*log.delivered, QByteArray("area text\n"));
+            QCOMPARE(recognizer.images.first().size(), QSize(120, 80));
+            QCOMPARE(outputs.clipboardText, QStringLiteral("area text"));
         }
     }
 

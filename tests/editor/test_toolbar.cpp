@@ -188,9 +188,10 @@ private Q_SLOTS:
         QCOMPARE(tips, (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
                                     "Numbered steps", "Blur (hide private info)",
                                     "Scrolling capture of this area", "Save (Ctrl+S)",
-                                    "Copy image (Ctrl+C)", "Copy link (Enter)", "Cancel (Esc)",
-                                    "Undo (Ctrl+Z)", "Redo (Ctrl+Shift+Z)"}));
-        QCOMPARE(rows.count(rows.first()), 13);
+                                    "Copy image (Ctrl+C)", "Copy text (Ctrl+Shift+C)",
+                                    "Copy link (Enter)", "Cancel (Esc)", "Undo (Ctrl+Z)",
+                                    "Redo (Ctrl+Shift+Z)"}));
+        QCOMPARE(rows.count(rows.first()), 14);
         QVERIFY(rows.last() > rows.first());
         for (ClosureButton* b : e.buttons()) {
             QCOMPARE(b->size(), QSize(30, 28));
@@ -213,9 +214,10 @@ private Q_SLOTS:
             names << accessibleText(b, QAccessible::Name);
             QCOMPARE(accessibleText(b, QAccessible::Description), b->toolTip());
         }
-        QCOMPARE(names, (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
-                                     "Numbered steps", "Blur", "Scrolling capture of this area",
-                                     "Save", "Copy image", "Copy link", "Cancel", "Undo", "Redo"}));
+        QCOMPARE(names,
+                 (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
+                              "Numbered steps", "Blur", "Scrolling capture of this area", "Save",
+                              "Copy image", "Copy text", "Copy link", "Cancel", "Undo", "Redo"}));
         QCOMPARE(accessibleText(e.slider(), QAccessible::Name), QStringLiteral("Size"));
         QCOMPARE(accessibleRole(e.slider()), QAccessible::Slider);
         QCOMPARE(accessibleText(e.strip(), QAccessible::Name), QStringLiteral("Color"));
@@ -294,7 +296,7 @@ private Q_SLOTS:
         QList<QWidget*> expected;
         for (const char* name : {"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
                                  "Numbered steps", "Blur", "Scrolling capture of this area", "Save",
-                                 "Copy image", "Copy link", "Cancel", "Undo", "Redo"})
+                                 "Copy image", "Copy text", "Copy link", "Cancel", "Undo", "Redo"})
             expected << o.button(QString::fromLatin1(name));
         expected << o.toolbar()->findChild<ColorStripView*>()
                  << o.toolbar()->findChild<ClosureSlider*>() << o.editor();

@@ -28,6 +28,12 @@ QByteArray fileWord(const QByteArray& path) {
     return " file:" + path.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 using C = CommandLine::Command;
+// A capture whose caller waits for its text.
+CommandLine textOf(CommandLine::Command command, double delay = 0) {
+    CommandLine c = make(command, delay);
+    c.text = true;
+    return c;
+}
 // Where the caller runs; relative output paths are taken from here.
 const QString workingFolder = QStringLiteral("/home/u/shots");
 } // namespace
@@ -76,6 +82,12 @@ private Q_SLOTS:
             << QStringList{"fullscreen", "--clipboard"} << scripted(C::fullScreen, {}, true);
         QTest::newRow("area waits for its clipboard")
             << QStringList{"area", "--clipboard"} << scripted(C::area, {}, true);
+        QTest::newRow("fullscreen --text")
+            << QStringList{"fullscreen", "--text"} << textOf(C::fullScreen);
+        QTest::newRow("area --delay 1 --text")
+            << QStringList{"area", "--delay", "1", "--text"} << textOf(C::area, 1);
+        QTest::newRow("--text before the delay")
+            << QStringList{"area", "--text", "--delay=2"} << textOf(C::area, 2);
     }
 
     void acceptsTheCommands() {
@@ -134,6 +146,17 @@ private Q_SLOTS:
             << QStringList{"area", "--output", "a", "--output", "-"} << "--output is given twice";
         QTest::newRow("clipboard twice") << QStringList{"fullscreen", "--clipboard", "--clipboard"}
                                          << "--clipboard is given twice";
+        QTest::newRow("text for scrolling")
+            << QStringList{"scrolling", "--text"} << "--text goes with fullscreen or area";
+        QTest::newRow("text without a command")
+            << QStringList{"--text"} << "--text goes with fullscreen or area";
+        QTest::newRow("text twice")
+            << QStringList{"area", "--text", "--text"} << "--text is given twice";
+        QTest::newRow("text and a PNG on standard output")
+            << QStringList{"fullscreen", "--text", "--output", "-"}
+            << "--text goes without --output and --clipboard";
+        QTest::newRow("text and the clipboard") << QStringList{"area", "--clipboard", "--text"}
+                                                << "--text goes without --output and --clipboard";
         QTest::newRow("path longer than Linux takes")
             << QStringList{"fullscreen", "--output", "/" + QString(4095, u'a')}
             << "--output: the path is too long";
@@ -191,6 +214,10 @@ private Q_SLOTS:
             << scripted(C::fullScreen, "-", false) << QByteArray("fullscreen 0 stdout\n");
         QTest::newRow("file and clipboard") << scripted(C::area, "/tmp/a b.png", true, 2)
                                             << "area 2" + fileWord("/tmp/a b.png") + " clipboard\n";
+        QTest::newRow("fullscreen text")
+            << textOf(C::fullScreen) << QByteArray("fullscreen 0 text\n");
+        QTest::newRow("area text after a delay")
+            << textOf(C::area, 1.5) << QByteArray("area 1.5 text\n");
         QTest::newRow("a file name holding a newline")
             << scripted(C::area, "/tmp/two\nlines.png", false)
             << "area 0" + fileWord("/tmp/two\nlines.png") + "\n";
@@ -228,6 +255,10 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QByteArray("fullscreen 0 print\n");
         QTest::newRow("scrolling to a file") << "scrolling 0" + fileWord("/a.png") + "\n";
         QTest::newRow("scrolling to the clipboard") << QByteArray("scrolling 0 clipboard\n");
+        QTest::newRow("scrolling text") << QByteArray("scrolling 0 text\n");
+        QTest::newRow("text twice") << QByteArray("area 0 text text\n");
+        QTest::newRow("text and standard output") << QByteArray("fullscreen 0 stdout text\n");
+        QTest::newRow("text and the clipboard") << QByteArray("area 0 clipboard text\n");
         QTest::newRow("path over the Linux limit")
             << "area 0" + fileWord("/" + QByteArray(4095, 'a')) + "\n";
     }

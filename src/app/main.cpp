@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         platform->screenOverlay.get()};
     CaptureController controller(ScreenCapture::shared(), desktop, SystemClock::shared(), reactions,
                                  ScrollCaptureSession::factory(scrolling),
-                                 platform->devicePixelGeometry.get());
+                                 platform->devicePixelGeometry.get(), platform->windowList.get());
     CaptureController::installShared(&controller);
     controller.setEditorOutputs(&editorOutputs());
     controller.setTextRecognizer(&textRecognizer());

@@ -14,6 +14,8 @@ struct RecognizedText;
 // it ended. Exactly one of `delivered` and `failed` is called.
 struct CallerCapture {
     bool fullScreen = false;
+    // The window that has the keyboard, without the editor (as fullScreen).
+    bool activeWindow = false;
     double delaySeconds = 0;
     // An absolute path the PNG replaces; empty for none.
     QString file;

@@ -9,6 +9,7 @@
 #include "platform/CaptureTrace.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/WindowList.h"
 #include "recognition/TextRecognizer.h"
 
 #include <QFutureWatcher>
@@ -30,10 +31,11 @@ ScreenCaptureError noDisplay() {
 CaptureController::CaptureController(ScreenCapture& capture, Desktop& desktop, Clock& clock,
                                      CaptureFailureReactions reactions,
                                      ScrollingCaptureFactory scrolling,
-                                     DevicePixelGeometry* overlayGeometry, QObject* parent)
+                                     DevicePixelGeometry* overlayGeometry, WindowList* windows,
+                                     QObject* parent)
     : QObject(parent), m_capture(capture), m_desktop(desktop), m_clock(clock),
       m_reactions(std::move(reactions)), m_makeScrollingCapture(std::move(scrolling)),
-      m_overlayGeometry(overlayGeometry) {}
+      m_overlayGeometry(overlayGeometry), m_windows(windows) {}
 
 CaptureController::~CaptureController() {
     if (installed == this)
@@ -65,6 +67,10 @@ void CaptureController::captureScrolling(double delaySeconds) {
     request(CaptureKind::scrolling, delaySeconds);
 }
 
+void CaptureController::captureWindow(double delaySeconds) {
+    request(CaptureKind::window, delaySeconds);
+}
+
 void CaptureController::capture(HotKeyAction action, double delaySeconds) {
     switch (action) {
     case HotKeyAction::captureArea:
@@ -84,7 +90,9 @@ void CaptureController::captureForCaller(CallerCapture order) {
         order.failed(QStringLiteral("another capture is in progress"));
         return;
     }
-    const CaptureKind kind = order.fullScreen ? CaptureKind::fullScreen : CaptureKind::area;
+    const CaptureKind kind = order.fullScreen     ? CaptureKind::fullScreen
+                             : order.activeWindow ? CaptureKind::window
+                                                  : CaptureKind::area;
     const double delaySeconds = order.delaySeconds;
     request(kind, delaySeconds, std::make_shared<CallerCapture>(std::move(order)));
 }
@@ -170,6 +178,18 @@ QScreen* CaptureController::screenUnderPointer() const {
     return chosen ? screens[*chosen] : nullptr;
 }
 
+QScreen* CaptureController::screenShowing(const QRect& window) const {
+    const QList<QScreen*> screens = m_desktop.screens();
+    QList<QRect> frames;
+    // Each screen keeps its top-left corner in pixels and scales from there.
+    for (QScreen* screen : screens)
+        frames << QRect(screen->geometry().topLeft(),
+                        screen->geometry().size() * screen->devicePixelRatio());
+    if (const std::optional<int> chosen = screenIndexHoldingMostOf(window, frames))
+        return screens[*chosen];
+    return screenUnderPointer();
+}
+
 QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kind,
                                             std::shared_ptr<CallerCapture> caller) {
     QPointer<CaptureController> self(this);
@@ -179,8 +199,12 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kin
         if (!self)
             co_return;
     }
-    // The screen is chosen after the wait: the pointer may have moved on.
-    QPointer<QScreen> screen = screenUnderPointer();
+    // The screen is chosen after the wait: the pointer may have moved on,
+    // and the user may have gone to another window.
+    std::optional<QRect> active;
+    if (kind == CaptureKind::window && m_windows)
+        active = m_windows->activeWindow();
+    QPointer<QScreen> screen = active ? screenShowing(*active) : screenUnderPointer();
     traceCaptureStep("capture started");
     ScreenCaptureResult result = ScreenCaptureResult::failure(noDisplay());
     if (screen)
@@ -193,9 +217,23 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kin
         readTextForCaller(std::move(result.image), caller);
     } else if (result.ok() && caller && kind == CaptureKind::fullScreen) {
         deliverToCaller(*caller, encodePng(result.image), false, m_outputs);
+    } else if (result.ok() && caller && kind == CaptureKind::window) {
+        const QRect onScreen =
+            active
+                ? active->translated(-screen->geometry().topLeft()).intersected(result.image.rect())
+                : QRect();
+        if (onScreen.isEmpty())
+            caller->failed(QStringLiteral("no window has the keyboard"));
+        else
+            deliverToCaller(*caller, encodePng(result.image.copy(onScreen)), false, m_outputs);
     } else if (result.ok()) {
+        // Read as the screen is frozen, so that what is offered is what the
+        // picture shows; a full screen is selected whole at once.
+        std::vector<QRect> windows;
+        if (m_windows && kind != CaptureKind::fullScreen)
+            windows = m_windows->stackedWindows();
         // Moved, not copied: the editor tags the only copy with its scale.
-        presentOverlay(std::move(result.image), screen, kind, caller);
+        presentOverlay(std::move(result.image), screen, kind, caller, windows, active);
     } else if (caller) {
         // The caller is at a terminal: the reason goes there, not to a dialog.
         caller->failed(result.error->text);
@@ -237,7 +275,9 @@ QCoro::Task<> CaptureController::handleFailure(const ScreenCaptureError& error) 
 }
 
 OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
-                                                 std::shared_ptr<CallerCapture> caller) {
+                                                 std::shared_ptr<CallerCapture> caller,
+                                                 const std::vector<QRect>& windows,
+                                                 std::optional<QRect> activeWindow) {
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_overlayGeneration;
     // The screen may be unplugged while the overlay is up.
@@ -265,6 +305,10 @@ OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, 
     traceCaptureStep("overlay created");
     window->editor()->setOutputs(m_outputs);
     window->editor()->setTextRecognizer(m_recognizer);
+    if (!windows.empty())
+        window->setWindows(windows);
+    if (activeWindow)
+        window->selectWindow(*activeWindow);
     if (caller && caller->toText) {
         window->editor()->startsTextOnSelect = true;
         connect(window->editor(), &EditorView::textCopied, this,

@@ -22,6 +22,7 @@ class EditorOutputs;
 class OverlayWindow;
 class QScreen;
 class TextRecognizer;
+class WindowList;
 
 // How long each caller waits before the screen is taken: a menu first has to
 // close, the welcome window has to fade; a hot key captures at once.
@@ -47,7 +48,8 @@ class CaptureController final : public QObject {
 public:
     CaptureController(ScreenCapture& capture, Desktop& desktop, Clock& clock,
                       CaptureFailureReactions reactions, ScrollingCaptureFactory scrolling,
-                      DevicePixelGeometry* overlayGeometry = nullptr, QObject* parent = nullptr);
+                      DevicePixelGeometry* overlayGeometry = nullptr, WindowList* windows = nullptr,
+                      QObject* parent = nullptr);
     ~CaptureController() override;
 
     // Production wiring: start-up installs the one controller.
@@ -59,10 +61,14 @@ public:
     void captureArea(double delaySeconds);
     void captureFullScreen(double delaySeconds);
     void captureScrolling(double delaySeconds);
-    // A capture a caller waits for: full screen goes straight to the order
-    // without the editor; an area goes there when the editor's Ctrl+C copies
-    // it, and fails as cancelled when the editor ends otherwise. Fails at once
-    // while anything is in progress.
+    // The editor over the screen that shows most of the window with the
+    // keyboard, with that window selected; an area capture where no window
+    // has it or no window list is to be had.
+    void captureWindow(double delaySeconds);
+    // A capture a caller waits for: full screen and the active window go
+    // straight to the order without the editor; an area goes there when the
+    // editor's Ctrl+C copies it, and fails as cancelled when the editor ends
+    // otherwise. Fails at once while anything is in progress.
     void captureForCaller(CallerCapture order);
     // Opens the editor again over a capture taken earlier: after
     // `delaySeconds` (for the caller's window to leave the screen), the
@@ -92,6 +98,9 @@ public:
     // The screen a capture starting now would take: the first listed screen
     // that holds the pointer, else the primary screen, else the first one.
     QScreen* screenUnderPointer() const;
+    // The screen that shows most of `window` (pixels of the whole desktop),
+    // else the one under the pointer.
+    QScreen* screenShowing(const QRect& window) const;
 
     OverlayWindow* overlay() const { return m_overlay.get(); }
     bool isCapturing() const { return m_isCapturing; }
@@ -116,8 +125,11 @@ private:
     QCoro::Task<ScreenCaptureResult> captureScreenImage(QScreen& screen);
     QCoro::Task<> handleFailure(const ScreenCaptureError& error);
     QCoro::Task<> runReopen(double delaySeconds, StoredCapture capture);
+    // `windows` are offered for picking; `activeWindow` opens selected.
     OverlayWindow* presentOverlay(QImage image, QScreen* screen, CaptureKind kind,
-                                  std::shared_ptr<CallerCapture> caller);
+                                  std::shared_ptr<CallerCapture> caller,
+                                  const std::vector<QRect>& windows = {},
+                                  std::optional<QRect> activeWindow = {});
     void startScrollCapture(QScreen* screen, QRect rect);
     // A script's `fullscreen --text`: the text goes to the caller.
     void readTextForCaller(QImage image, std::shared_ptr<CallerCapture> caller);
@@ -128,6 +140,7 @@ private:
     CaptureFailureReactions m_reactions;
     ScrollingCaptureFactory m_makeScrollingCapture;
     DevicePixelGeometry* m_overlayGeometry;
+    WindowList* m_windows;
     EditorOutputs* m_outputs = nullptr;
     TextRecognizer* m_recognizer = nullptr;
     std::function<bool()> m_giveWay;

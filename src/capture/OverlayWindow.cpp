@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/OverlayWindow.h"
 
+#include "capture/WindowPicking.h"
 #include "editor/EditorView.h"
 #include "platform/DevicePixelGeometry.h"
 #include "platform/LargeImage.h"
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -66,6 +68,24 @@ OverlayWindow::OverlayWindow(QScreen* screen, QImage image, CaptureKind kind,
 OverlayWindow::~OverlayWindow() {
     if (m_routingKeys)
         qApp->removeEventFilter(this);
+    m_editor->setSelectionGuide(nullptr);
+}
+
+void OverlayWindow::setWindows(const std::vector<QRect>& devicePixels) {
+    std::vector<QRectF> onScreen =
+        windowsOnScreen(devicePixels, m_screenPixels, m_editor->scale(), m_editor->bounds());
+    m_windowGuide = std::make_unique<WindowGuide>(std::move(onScreen));
+    m_editor->setSelectionGuide(m_windowGuide.get());
+}
+
+void OverlayWindow::selectWindow(const QRect& devicePixels) {
+    const std::vector<QRectF> onScreen =
+        windowsOnScreen({devicePixels}, m_screenPixels, m_editor->scale(), m_editor->bounds());
+    if (onScreen.empty())
+        return;
+    m_editor->setSelection(onScreen.front());
+    m_editor->showToolbar();
+    m_editor->update();
 }
 
 void OverlayWindow::present() {
@@ -82,6 +102,9 @@ void OverlayWindow::present() {
     raise();
     activateWindow();
     m_editor->setFocus(Qt::ActiveWindowFocusReason);
+    // The pointer already rests on a window: it is offered before any move.
+    if (m_windowGuide)
+        m_editor->offerSelectionAt(m_editor->mapFromGlobal(QCursor::pos()));
 }
 
 void OverlayWindow::dismiss() {

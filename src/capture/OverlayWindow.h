@@ -8,8 +8,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class DevicePixelGeometry;
+class WindowGuide;
 class EditorView;
 class QScreen;
 
@@ -40,6 +43,15 @@ public:
     // Shows the window over everything and gives the editor the keyboard.
     void present();
 
+    // The windows on the desktop when the screen was taken, topmost first, in
+    // the windowing system's pixels of the whole desktop: those on this
+    // screen are offered for selection with one click, and a dragged
+    // selection snaps to their edges.
+    void setWindows(const std::vector<QRect>& devicePixels);
+    // Opens with the window at `devicePixels` selected, cut to the screen,
+    // as after a drag; nothing when it lies off this screen.
+    void selectWindow(const QRect& devicePixels);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +65,7 @@ private:
     // top-left corner in pixels, and the image has its pixel size.
     QRect m_screenPixels;
     EditorView* m_editor = nullptr;
+    std::unique_ptr<WindowGuide> m_windowGuide;
     const uchar* m_populatedBackingStore = nullptr;
     bool m_routingKeys = false;
 };

@@ -23,6 +23,20 @@ std::optional<int> screenIndexUnderPointer(QPoint pointer, const QList<QRect>& f
     return std::nullopt;
 }
 
+std::optional<int> screenIndexHoldingMostOf(const QRect& window, const QList<QRect>& frames) {
+    std::optional<int> best;
+    qint64 bestArea = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        const QRect shared = frames[i].intersected(window);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (!shared.isEmpty() && area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displays,
                                        quint32 wanted) {
     const auto match = std::find_if(displays.begin(), displays.end(),

@@ -22,6 +22,11 @@
 std::optional<int> screenIndexUnderPointer(QPoint pointer, const QList<QRect>& frames,
                                            std::optional<int> primary);
 
+// The first of `frames` that holds the largest part of `window` (all in the
+// same coordinates), or none when it lies on no frame: a window across two
+// screens is taken on the one that shows most of it.
+std::optional<int> screenIndexHoldingMostOf(const QRect& window, const QList<QRect>& frames);
+
 // The display whose id is `wanted`, else the first listed; none when the list
 // is empty.
 const CaptureDisplay* displayToCapture(const std::vector<CaptureDisplay>& displays, quint32 wanted);

@@ -50,6 +50,22 @@ void EditorView::setSelection(std::optional<QRectF> selection) {
     update();
 }
 
+void EditorView::setSelectionGuide(const SelectionGuide* guide) {
+    m_guide = guide;
+    m_offered.reset();
+    update();
+}
+
+void EditorView::offerSelectionAt(QPointF p) {
+    std::optional<QRectF> offer;
+    if (m_guide && !m_selection && !isSelectionDrag() && annotations().isEmpty())
+        offer = m_guide->rectangleAt(clampToBounds(p, bounds()));
+    if (offer == m_offered)
+        return;
+    m_offered = offer;
+    update();
+}
+
 void EditorView::setAnnotations(QList<Annotation> annotations) {
     m_marks.setAnnotations(std::move(annotations));
     update();
@@ -81,10 +97,13 @@ void EditorView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void EditorView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
+    m_snapping = !event->modifiers().testFlag(Qt::AltModifier);
+    if (event->buttons() & Qt::LeftButton) {
         drag(clampedPoint(event));
-    else
+    } else {
+        offerSelectionAt(event->position());
         updateCursor(event->position());
+    }
 }
 
 void EditorView::mouseReleaseEvent(QMouseEvent* event) {
@@ -94,6 +113,10 @@ void EditorView::mouseReleaseEvent(QMouseEvent* event) {
 
 void EditorView::leaveEvent(QEvent*) {
     showCursorAfterDrawing();
+    if (m_offered) {
+        m_offered.reset();
+        update();
+    }
 }
 
 void EditorView::press(QPointF p, int clickCount) {
@@ -122,6 +145,8 @@ void EditorView::press(QPointF p, int clickCount) {
     if (!annotations().isEmpty())
         return;
     m_toolbar.hide();
+    m_offeredAtPress = m_guide ? m_guide->rectangleAt(p) : std::nullopt;
+    m_offered.reset();
     m_drag = Drag::selecting;
     m_dragStart = p;
     m_selection = QRectF(p, QSizeF(0, 0));
@@ -161,6 +186,11 @@ void EditorView::drag(QPointF p) {
         positionToolbar();
     } else if (m_drag == Drag::selecting && m_dragStart) {
         m_selection = normalizedRect(*m_dragStart, p);
+        if (m_guide && m_snapping) {
+            const Edges moving = (p.x() < m_dragStart->x() ? Edge::left : Edge::right) |
+                                 (p.y() < m_dragStart->y() ? Edge::top : Edge::bottom);
+            m_selection = m_guide->snapped(*m_selection, moving).intersected(bounds());
+        }
     } else {
         m_marks.drag(p);
     }
@@ -177,6 +207,10 @@ void EditorView::release(QPointF p) {
     } else if (!m_marks.isMovingMark()) {
         if (m_drag == Drag::selecting) {
             m_drag = Drag::none;
+            // A click, not a drag: the window under it, whole.
+            if ((!m_selection || !isUsableSelection(*m_selection)) && m_offeredAtPress)
+                m_selection = m_offeredAtPress;
+            m_offeredAtPress.reset();
             if (m_selection && isUsableSelection(*m_selection)) {
                 if (startsScrollOnSelect) {
                     requestScrollCapture();
@@ -344,8 +378,8 @@ void EditorView::paintEvent(QPaintEvent*) {
                             .screenImage = m_image,
                             .veiledScreen = m_veiledScreen,
                             .bounds = bounds(),
-                            .selection = m_selection,
-                            .isSelecting = isSelecting(),
+                            .selection = m_selection ? m_selection : m_offered,
+                            .isSelecting = isSelecting() || !m_selection,
                             .annotations = annotations(),
                             .current = current() ? &*current() : nullptr,
                             .selectedIndex = m_marks.selectedIndex(),

@@ -8,6 +8,7 @@
 #include "editor/MarkEditing.h"
 #include "editor/MarksLayer.h"
 #include "editor/SelectionGeometry.h"
+#include "editor/SelectionGuide.h"
 
 #include <functional>
 #include <optional>
@@ -51,6 +52,15 @@ public:
 
     std::optional<QRectF> selection() const { return m_selection; }
     void setSelection(std::optional<QRectF> selection);
+
+    // Whole rectangles (the windows on the screen) a click selects, and edges
+    // a dragged selection snaps to unless Alt is held; none: plain dragging.
+    // Not owned; it must outlive the view or be set back to null.
+    void setSelectionGuide(const SelectionGuide* guide);
+    // What a click at `p` would select, shown as a selection being dragged
+    // is until the pointer moves or a selection is made.
+    void offerSelectionAt(QPointF p);
+    std::optional<QRectF> offeredSelection() const { return m_offered; }
 
     // Marks, history and style.
     const MarkEditing& marks() const { return m_marks; }
@@ -153,6 +163,10 @@ private:
     Edges m_resizeEdges;
     QRectF m_selectionAtDragStart;
     QPointF m_dragAnchor;
+    const SelectionGuide* m_guide = nullptr;
+    std::optional<QRectF> m_offered;
+    std::optional<QRectF> m_offeredAtPress;
+    bool m_snapping = true;
 
     MarkEditing m_marks;
     MarksLayer m_marksLayer;

@@ -12,6 +12,7 @@
 #include "platform/ScrollInjector.h"
 #include "platform/wayland/gnome/GnomeShortcuts.h"
 #include "platform/wayland/WaylandDesktop.h"
+#include "platform/WindowList.h"
 #include "platform/WindowPlacer.h"
 #include "shortcuts/HotKeyAction.h"
 
@@ -51,6 +52,9 @@ struct PlatformServices {
     // Sets a window's rectangle in pixels where Qt's points cannot say it
     // (X11 at a fractional scale); none elsewhere.
     std::unique_ptr<DevicePixelGeometry> devicePixelGeometry = {};
+    // Where other programs' windows are, for picking one whole (X11); none
+    // where the desktop tells no program (most Wayland desktops).
+    std::unique_ptr<WindowList> windowList = {};
 
     // What only a Wayland session has; left empty on X11 and fake.
     struct Wayland {

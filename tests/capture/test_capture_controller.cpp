@@ -7,6 +7,7 @@
 #include "editor/EditorView.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeScreenCapture.h"
+#include "platform/fake/FakeWindowList.h"
 #include "support/FakeEditorOutputs.h"
 #include "support/FakeTextRecognizer.h"
 #include "support/MouseDriver.h"
@@ -18,6 +19,8 @@
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(RecognizedText)
+Q_DECLARE_METATYPE(std::optional<QRect>)
+Q_DECLARE_METATYPE(std::optional<QRectF>)
 
 namespace {
 
@@ -61,6 +64,7 @@ class TestCaptureController final : public QObject {
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<FakeScreenCapture> m_capture;
     std::unique_ptr<FakeDesktop> m_desktop;
+    FakeWindowList m_windows;
     std::unique_ptr<CaptureController> m_controller;
 
     QStringList m_alerts;
@@ -91,8 +95,8 @@ class TestCaptureController final : public QObject {
             m_session = session.get();
             return std::unique_ptr<ScrollingCapture>(std::move(session));
         };
-        m_controller = std::make_unique<CaptureController>(*m_capture, *m_desktop, *m_clock,
-                                                           reactions, scrolling);
+        m_controller = std::make_unique<CaptureController>(
+            *m_capture, *m_desktop, *m_clock, reactions, scrolling, nullptr, &m_windows);
     }
 
     // Lets the scheduled tasks of the controller run.
@@ -132,6 +136,7 @@ private Q_SLOTS:
         m_denied = 0;
         m_alertUp = false;
         m_scrollStarts.clear();
+        m_windows = FakeWindowList();
         makeController();
     }
 
@@ -432,6 +437,107 @@ private Q_SLOTS:
             QCOMPARE(*editor->selection(), editor->bounds());
         QCOMPARE(editor->isToolbarShown(), selectedAll);
         QCOMPARE(editor->startsScrollOnSelect, scrollOnSelect);
+    }
+
+    // The windows are read as the screen is frozen, for picking one; a full
+    // screen is selected whole and needs none.
+    void overlayOffersTheWindowsReadAsTheScreenIsTaken_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("area") << "area" << 1;
+        QTest::newRow("scrolling") << "scrolling" << 1;
+        QTest::newRow("window") << "window" << 1;
+        QTest::newRow("full screen") << "fullscreen" << 0;
+    }
+
+    void overlayOffersTheWindowsReadAsTheScreenIsTaken() {
+        QFETCH(QString, kind);
+        QFETCH(int, reads);
+        m_desktop->pointAt(QStringLiteral("right"));
+        m_windows.windows = {QRect(900, 100, 200, 150)};
+        if (kind == "area")
+            m_controller->captureArea(0);
+        else if (kind == "scrolling")
+            m_controller->captureScrolling(0);
+        else if (kind == "window")
+            m_controller->captureWindow(0);
+        else
+            m_controller->captureFullScreen(0);
+        QCOMPARE(m_windows.reads, 0); // not before the screen is taken
+        settle();
+        QVERIFY(m_controller->overlay());
+        QCOMPARE(m_windows.reads, reads);
+        if (reads) {
+            EditorView* editor = m_controller->overlay()->editor();
+            MouseDriver(editor).moveTo(QPointF(150, 150));
+            QCOMPARE(editor->offeredSelection(), std::optional<QRectF>(QRectF(100, 100, 200, 150)));
+        }
+    }
+
+    // The window with the keyboard decides the screen, and is selected as
+    // after a drag; where none has it the capture is an area one.
+    void windowCaptureSelectsTheActiveWindow_data() {
+        QTest::addColumn<std::optional<QRect>>("active");
+        QTest::addColumn<QRect>("overlay");
+        QTest::addColumn<std::optional<QRectF>>("selected");
+        QTest::newRow("on the right screen, pointer on the left")
+            << std::optional<QRect>(QRect(900, 100, 200, 150)) << QRect(800, 0, 640, 480)
+            << std::optional<QRectF>(QRectF(100, 100, 200, 150));
+        QTest::newRow("across two: the screen with most of it, cut")
+            << std::optional<QRect>(QRect(1300, 10, 300, 100)) << QRect(800, 0, 640, 480)
+            << std::optional<QRectF>(QRectF(500, 10, 140, 100));
+        QTest::newRow("none: an area capture under the pointer")
+            << std::optional<QRect>() << QRect(0, 0, 800, 600) << std::optional<QRectF>();
+    }
+
+    void windowCaptureSelectsTheActiveWindow() {
+        QFETCH(std::optional<QRect>, active);
+        QFETCH(QRect, overlay);
+        QFETCH(std::optional<QRectF>, selected);
+        m_windows.active = active;
+        m_controller->captureWindow(0);
+        settle();
+        QVERIFY(m_controller->overlay());
+        QCOMPARE(m_controller->overlay()->geometry(), overlay);
+        EditorView* editor = m_controller->overlay()->editor();
+        QCOMPARE(editor->selection(), selected);
+        QCOMPARE(editor->isToolbarShown(), selected.has_value());
+    }
+
+    // A script's window goes where it asked without the editor: the
+    // window's own pixels off the frozen screen.
+    void aCallersWindowSkipsTheEditor() {
+        QImage right = filled({640, 480}, Qt::green);
+        for (int y = 100; y < 250; ++y)
+            for (int x = 100; x < 300; ++x)
+                right.setPixelColor(x, y, QColor(x % 256, y % 256, 7));
+        m_capture = std::make_unique<FakeScreenCapture>();
+        m_capture->addDisplay({2, QStringLiteral("right"), {800, 0, 640, 480}, {640, 480}}, right);
+        makeController();
+        m_windows.active = QRect(900, 100, 200, 150);
+        CallerLog log;
+        CallerCapture order = log.order(false, {}, true);
+        order.activeWindow = true;
+        m_controller->captureForCaller(std::move(order));
+        settle();
+        QVERIFY(!m_controller->overlay());
+        QVERIFY(isIdle());
+        QCOMPARE(log.failures, QStringList());
+        QVERIFY(log.delivered);
+        QCOMPARE(QImage::fromData(*log.delivered).convertToFormat(QImage::Format_RGB32),
+                 right.copy(100, 100, 200, 150));
+    }
+
+    void aCallersWindowFailsWhenNoWindowHasTheKeyboard() {
+        CallerLog log;
+        CallerCapture order = log.order(false, {}, true);
+        order.activeWindow = true;
+        m_controller->captureForCaller(std::move(order));
+        settle();
+        QVERIFY(!m_controller->overlay());
+        QVERIFY(isIdle());
+        QVERIFY(!log.delivered);
+        QCOMPARE(log.failures, QStringList{"no window has the keyboard"});
     }
 
     void scrollingSelectionGoesFromEditingToScrollingWithoutIdle() {

@@ -4,6 +4,8 @@
 #include "capture/CaptureKind.h"
 #include "capture/OverlayWindow.h"
 #include "editor/EditorView.h"
+#include "platform/fake/FakeWindowList.h"
+#include "support/MouseDriver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,6 +43,26 @@ QScreen* screenNamed(const QString& name) {
 } // namespace
 
 Q_DECLARE_METATYPE(CaptureKind)
+Q_DECLARE_METATYPE(std::optional<QRectF>)
+
+namespace {
+
+// Other programs' windows as the fake list hands them out, in pixels of the
+// whole desktop, over the "right" screen (800, 0, 640 x 480): a dialog on top,
+// a larger window under it, and one that reaches past the screen's edge.
+FakeWindowList desktopWindows() {
+    FakeWindowList list;
+    list.windows = {QRect(900, 100, 200, 150), QRect(850, 50, 400, 300), QRect(1300, 400, 300, 200),
+                    QRect(100, 100, 300, 300)};
+    return list;
+}
+
+// The same in the right screen's editor points.
+const QRectF dialog(100, 100, 200, 150);
+const QRectF larger(50, 50, 400, 300);
+const QRectF pastTheEdge(500, 400, 140, 80);
+
+} // namespace
 
 class TestOverlayWindow final : public QObject {
     Q_OBJECT
@@ -172,6 +194,131 @@ private Q_SLOTS:
         press(m_recorder.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(m_recorder->keys, (QList<int>{Qt::Key_Escape, Qt::Key_Z}));
         QCOMPARE(m_events.size(), 1); // the editor did not finish a second time
+    }
+
+    void hoverOffersTheWindowUnderThePointer_data() {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<std::optional<QRectF>>("offered");
+
+        QTest::newRow("dialog on top") << QPointF(150, 150) << std::optional<QRectF>(dialog);
+        QTest::newRow("larger window around it")
+            << QPointF(60, 60) << std::optional<QRectF>(larger);
+        QTest::newRow("past the screen's edge: cut")
+            << QPointF(600, 450) << std::optional<QRectF>(pastTheEdge);
+        QTest::newRow("bare desktop") << QPointF(20, 400) << std::optional<QRectF>();
+    }
+
+    void hoverOffersTheWindowUnderThePointer() {
+        QFETCH(QPointF, pointer);
+        QFETCH(std::optional<QRectF>, offered);
+        build();
+        FakeWindowList list = desktopWindows();
+        m_overlay->setWindows(list.stackedWindows());
+        EditorView* editor = m_overlay->editor();
+        MouseDriver(editor).moveTo(pointer);
+        QCOMPARE(editor->offeredSelection(), offered);
+        QVERIFY(!editor->selection());
+
+        // Shown as a selection being dragged: the window clear, the rest veiled.
+        const QImage shown = editor->grab().toImage();
+        const QPoint inside = pointer.toPoint();
+        const QColor screen = QColor(Qt::darkCyan);
+        QCOMPARE(shown.pixelColor(inside) == screen, offered.has_value());
+        QVERIFY(shown.pixelColor(QPoint(630, 5)) != screen);
+    }
+
+    void clickSelectsTheWindowWhole_data() {
+        QTest::addColumn<QPointF>("click");
+        QTest::addColumn<std::optional<QRectF>>("selected");
+
+        QTest::newRow("dialog") << QPointF(150, 150) << std::optional<QRectF>(dialog);
+        QTest::newRow("cut to the screen")
+            << QPointF(600, 450) << std::optional<QRectF>(pastTheEdge);
+        QTest::newRow("bare desktop: nothing") << QPointF(20, 400) << std::optional<QRectF>();
+    }
+
+    void clickSelectsTheWindowWhole() {
+        QFETCH(QPointF, click);
+        QFETCH(std::optional<QRectF>, selected);
+        build();
+        FakeWindowList list = desktopWindows();
+        m_overlay->setWindows(list.stackedWindows());
+        EditorView* editor = m_overlay->editor();
+        MouseDriver mouse(editor);
+        mouse.moveTo(click);
+        mouse.click(click);
+        QCOMPARE(editor->selection(), selected);
+        // The editor goes on as after a drag.
+        QCOMPARE(editor->isToolbarShown(), selected.has_value());
+        QVERIFY(!editor->isSelecting());
+        // A selection made, the windows are offered no more.
+        mouse.moveTo(QPointF(60, 60));
+        QCOMPARE(editor->offeredSelection(), std::optional<QRectF>());
+        QCOMPARE(editor->selection(), selected);
+    }
+
+    void dragSnapsToWindowEdgesUnlessAltIsHeld_data() {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<QRectF>("selected");
+
+        QTest::newRow("right and bottom onto the dialog's")
+            << QPointF(103, 97) << QPointF(298, 252) << false << QRectF(103, 97, 197, 153);
+        QTest::newRow("alt: where the pointer is")
+            << QPointF(103, 97) << QPointF(298, 252) << true << QRectF(103, 97, 195, 155);
+        QTest::newRow("left and top onto the dialog's")
+            << QPointF(350, 330) << QPointF(104, 96) << false << QRectF(100, 100, 250, 230);
+        QTest::newRow("far from every edge")
+            << QPointF(103, 97) << QPointF(200, 200) << false << QRectF(103, 97, 97, 103);
+        QTest::newRow("one axis alone")
+            << QPointF(103, 97) << QPointF(296, 200) << false << QRectF(103, 97, 197, 103);
+    }
+
+    void dragSnapsToWindowEdgesUnlessAltIsHeld() {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(bool, alt);
+        QFETCH(QRectF, selected);
+        build();
+        FakeWindowList list = desktopWindows();
+        m_overlay->setWindows(list.stackedWindows());
+        EditorView* editor = m_overlay->editor();
+        MouseDriver mouse(editor);
+        mouse.holdModifiers(alt ? Qt::AltModifier : Qt::NoModifier);
+        mouse.press(from);
+        mouse.moveTo((from + to) / 2);
+        mouse.moveTo(to);
+        QCOMPARE(editor->selection(), std::optional<QRectF>(selected));
+        mouse.release(to);
+        QCOMPARE(editor->selection(), std::optional<QRectF>(selected));
+        QVERIFY(editor->isToolbarShown());
+    }
+
+    void withoutAWindowListAClickSelectsNothing() {
+        build();
+        EditorView* editor = m_overlay->editor();
+        MouseDriver mouse(editor);
+        mouse.moveTo(QPointF(150, 150));
+        QCOMPARE(editor->offeredSelection(), std::optional<QRectF>());
+        mouse.click(QPointF(150, 150));
+        QCOMPARE(editor->selection(), std::optional<QRectF>());
+        mouse.drag(QPointF(103, 97), QPointF(298, 252));
+        QCOMPARE(editor->selection(), std::optional<QRectF>(QRectF(103, 97, 195, 155)));
+    }
+
+    void opensWithAWindowSelected() {
+        build(CaptureKind::window);
+        FakeWindowList list = desktopWindows();
+        m_overlay->setWindows(list.stackedWindows());
+        m_overlay->selectWindow(QRect(1300, 400, 300, 200));
+        EditorView* editor = m_overlay->editor();
+        QCOMPARE(editor->selection(), std::optional<QRectF>(pastTheEdge));
+        QVERIFY(editor->isToolbarShown());
+        // A window on another screen selects nothing there.
+        build(CaptureKind::window);
+        m_overlay->selectWindow(QRect(100, 100, 300, 300));
+        QCOMPARE(m_overlay->editor()->selection(), std::optional<QRectF>());
     }
 
     void scrollSelectionDismissesBeforeHandingOver() {

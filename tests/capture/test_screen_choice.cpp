@@ -43,6 +43,25 @@ private Q_SLOTS:
             << QList<QRect>{} << QPoint(0, 0) << std::optional<int>() << std::optional<int>();
     }
 
+    void picksTheScreenThatShowsMostOfAWindow_data() {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<std::optional<int>>("expected");
+
+        QTest::newRow("inside the second") << QRect(900, 10, 100, 100) << std::optional<int>(1);
+        QTest::newRow("across two: the larger part")
+            << QRect(700, 10, 300, 100) << std::optional<int>(1);
+        QTest::newRow("overlap of two frames: first listed")
+            << QRect(450, 350, 100, 100) << std::optional<int>(0);
+        QTest::newRow("mostly on the third") << QRect(700, 500, 400, 300) << std::optional<int>(2);
+        QTest::newRow("off every screen") << QRect(3000, 3000, 10, 10) << std::optional<int>();
+    }
+
+    void picksTheScreenThatShowsMostOfAWindow() {
+        QFETCH(QRect, window);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(screenIndexHoldingMostOf(window, desk()), expected);
+    }
+
     void picksTheScreenUnderThePointer() {
         QFETCH(QList<QRect>, frames);
         QFETCH(QPoint, pointer);

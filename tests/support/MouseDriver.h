@@ -11,6 +11,9 @@ class MouseDriver {
 public:
     explicit MouseDriver(QWidget* target) : m_target(target) {}
 
+    // The keys held down with every event from now on (Alt, Shift, ...).
+    void holdModifiers(Qt::KeyboardModifiers modifiers) { m_modifiers = modifiers; }
+
     void press(QPointF p) {
         m_buttons = Qt::LeftButton;
         send(QEvent::MouseButtonPress, p, Qt::LeftButton);
@@ -39,10 +42,11 @@ public:
 
 private:
     void send(QEvent::Type type, QPointF p, Qt::MouseButton button) {
-        QMouseEvent event(type, p, m_target->mapToGlobal(p), button, m_buttons, Qt::NoModifier);
+        QMouseEvent event(type, p, m_target->mapToGlobal(p), button, m_buttons, m_modifiers);
         QApplication::sendEvent(m_target, &event);
     }
 
     QWidget* m_target;
     Qt::MouseButtons m_buttons;
+    Qt::KeyboardModifiers m_modifiers = Qt::NoModifier;
 };

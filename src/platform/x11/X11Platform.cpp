@@ -5,6 +5,7 @@
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11ScreenCapture.h"
 #include "platform/x11/X11ScrollInjector.h"
+#include "platform/x11/X11WindowList.h"
 
 bool x11PlatformAvailable() {
     return X11ScreenCapture::isAvailable() && X11HotKeys::isAvailable();
@@ -15,5 +16,6 @@ PlatformServices x11Platform() {
                               std::make_unique<X11HotKeys>(),
                               std::make_unique<X11ScrollInjector>()};
     services.devicePixelGeometry = std::make_unique<X11DevicePixelGeometry>();
+    services.windowList = std::make_unique<X11WindowList>();
     return services;
 }

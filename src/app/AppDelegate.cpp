@@ -92,9 +92,11 @@ void AppDelegate::handleLaunchRequest(const CommandLine& request) {
 
 void AppDelegate::handle(const CommandLine& request, const CaptureReply& reply) {
     if (reply.isWaiting() && (request.command == CommandLine::Command::area ||
-                              request.command == CommandLine::Command::fullScreen)) {
+                              request.command == CommandLine::Command::fullScreen ||
+                              request.command == CommandLine::Command::window)) {
         m_capture.captureForCaller(CallerCapture{
             .fullScreen = request.command == CommandLine::Command::fullScreen,
+            .activeWindow = request.command == CommandLine::Command::window,
             .delaySeconds = request.delay,
             .file = request.toStandardOutput() ? QString() : request.output,
             .toStandardOutput = request.toStandardOutput(),
@@ -114,6 +116,9 @@ void AppDelegate::handle(const CommandLine& request, const CaptureReply& reply) 
         break;
     case CommandLine::Command::scrolling:
         m_capture.captureScrolling(request.delay);
+        break;
+    case CommandLine::Command::window:
+        m_capture.captureWindow(request.delay);
         break;
     case CommandLine::Command::start:
     case CommandLine::Command::settings:

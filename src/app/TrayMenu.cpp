@@ -51,6 +51,8 @@ QString TrayMenu::title(HotKeyAction action) {
         return QStringLiteral("Capture Full Screen");
     case HotKeyAction::captureScrolling:
         return QStringLiteral("Scrolling Capture");
+    case HotKeyAction::captureWindow:
+        return QStringLiteral("Capture Window");
     }
     return {};
 }

@@ -49,7 +49,7 @@ private:
 
     ShortcutSettings& m_shortcuts;
     std::unique_ptr<QMenu> m_menu;
-    QAction* m_captures[3] = {};
+    QAction* m_captures[hotKeyActionCount] = {};
     QAction* m_gettingStarted = nullptr;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_settings = nullptr;

@@ -82,6 +82,9 @@ void CaptureController::capture(HotKeyAction action, double delaySeconds) {
     case HotKeyAction::captureScrolling:
         captureScrolling(delaySeconds);
         break;
+    case HotKeyAction::captureWindow:
+        captureWindow(delaySeconds);
+        break;
     }
 }
 
@@ -224,6 +227,8 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kin
                 : QRect();
         if (onScreen.isEmpty())
             caller->failed(QStringLiteral("no window has the keyboard"));
+        else if (caller->toText)
+            readTextForCaller(result.image.copy(onScreen), caller);
         else
             deliverToCaller(*caller, encodePng(result.image.copy(onScreen)), false, m_outputs);
     } else if (result.ok()) {

@@ -92,8 +92,7 @@ QRectF snappedTo(const QRectF& rect, Edges moving, const ShownEdges& edges, doub
 } // namespace
 
 std::vector<QRectF> windowsOnScreen(const std::vector<QRect>& devicePixels,
-                                    const QRect& screenPixels, double scale,
-                                    const QRectF& bounds) {
+                                    const QRect& screenPixels, double scale, const QRectF& bounds) {
     std::vector<QRectF> result;
     result.reserve(devicePixels.size());
     for (const QRect& pixels : devicePixels) {
@@ -130,6 +129,5 @@ std::optional<QRectF> WindowGuide::rectangleAt(QPointF p) const {
 }
 
 QRectF WindowGuide::snapped(const QRectF& rect, Edges moving) const {
-    return snappedTo(rect, moving, ShownEdges{m_verticalEdges, m_horizontalEdges},
-                     windowSnapReach);
+    return snappedTo(rect, moving, ShownEdges{m_verticalEdges, m_horizontalEdges}, windowSnapReach);
 }

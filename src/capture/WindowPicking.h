@@ -23,8 +23,7 @@ inline constexpr double windowSnapReach = 6;
 // screen's top-left corner at `scale` pixels a point, cut to `bounds`.
 // Windows off the screen are left out; the order is kept.
 std::vector<QRectF> windowsOnScreen(const std::vector<QRect>& devicePixels,
-                                    const QRect& screenPixels, double scale,
-                                    const QRectF& bounds);
+                                    const QRect& screenPixels, double scale, const QRectF& bounds);
 
 // The topmost window that holds `p`, or nothing over the bare desktop.
 std::optional<QRectF> windowAt(const std::vector<QRectF>& topFirst, QPointF p);

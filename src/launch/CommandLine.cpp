@@ -25,6 +25,8 @@ std::optional<CommandLine::Command> captureCommand(const QString& word) {
         return CommandLine::Command::fullScreen;
     if (word == QLatin1String("scrolling"))
         return CommandLine::Command::scrolling;
+    if (word == QLatin1String("window"))
+        return CommandLine::Command::window;
     return std::nullopt;
 }
 
@@ -59,7 +61,7 @@ bool isScriptOption(const QString& arg) {
 // The image of the other commands goes nowhere a script could name.
 ParsedCommandLine refuseScriptOption(const QString& arg) {
     const QString name = arg.section(QLatin1Char('='), 0, 0);
-    return refuse(QStringLiteral("%1 goes with fullscreen or area").arg(name));
+    return refuse(QStringLiteral("%1 goes with fullscreen, area or window").arg(name));
 }
 
 std::optional<QString> outputPath(const QString& value, const QString& workingFolder,
@@ -236,14 +238,16 @@ QString usageText() {
         "                          capture an area of the screen under the pointer\n"
         "  fullscreen [--delay S] [--output FILE|-] [--clipboard] [--text]\n"
         "                          capture the whole screen under the pointer\n"
+        "  window [--delay S] [--output FILE|-] [--clipboard] [--text]\n"
+        "                          capture the window that has the keyboard\n"
         "  scrolling [--delay S]   capture an area longer than the screen\n"
         "  settings                open the settings window\n"
         "  quit                    end the running copy\n"
         "\n"
         "Options:\n"
         "  --delay S               wait S seconds (0 to 3600) before capturing\n"
-        "  --output FILE           write the PNG to FILE, replacing it: fullscreen\n"
-        "                          without the editor, area when Ctrl+C copies\n"
+        "  --output FILE           write the PNG to FILE, replacing it: fullscreen and\n"
+        "                          window without the editor, area when Ctrl+C copies\n"
         "  --output -              write the PNG to standard output instead\n"
         "  --clipboard             put the PNG on the clipboard (area: as Ctrl+C does)\n"
         "                          With --output or --clipboard, tavik waits for the\n"
@@ -301,6 +305,8 @@ QByteArray encodeRequest(const CommandLine& request) {
         return captureLine("fullscreen", request);
     case CommandLine::Command::scrolling:
         return captureLine("scrolling", request);
+    case CommandLine::Command::window:
+        return captureLine("window", request);
     case CommandLine::Command::settings:
         return "settings\n";
     case CommandLine::Command::quit:

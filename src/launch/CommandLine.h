@@ -26,6 +26,8 @@ struct CommandLine {
         area,
         fullScreen,
         scrolling,
+        // The window that has the keyboard.
+        window,
         settings,
         quit,
         help,
@@ -52,7 +54,7 @@ struct CommandLine {
 
     bool isCapture() const {
         return command == Command::area || command == Command::fullScreen ||
-               command == Command::scrolling;
+               command == Command::scrolling || command == Command::window;
     }
     // A caller that waits for the capture's outcome and ends with its status.
     bool waitsForOutcome() const { return !output.isEmpty() || clipboard || text; }

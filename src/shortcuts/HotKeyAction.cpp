@@ -11,6 +11,8 @@ QString rawValue(HotKeyAction action) {
         return QStringLiteral("captureFullScreen");
     case HotKeyAction::captureScrolling:
         return QStringLiteral("captureScrolling");
+    case HotKeyAction::captureWindow:
+        return QStringLiteral("captureWindow");
     }
     return {};
 }
@@ -31,6 +33,8 @@ QString title(HotKeyAction action) {
         return QStringLiteral("Capture full screen");
     case HotKeyAction::captureScrolling:
         return QStringLiteral("Scrolling capture");
+    case HotKeyAction::captureWindow:
+        return QStringLiteral("Capture window");
     }
     return {};
 }
@@ -48,6 +52,8 @@ Shortcut defaultShortcut(HotKeyAction action) {
         return {VirtualKey::digit1, mask};
     case HotKeyAction::captureScrolling:
         return {VirtualKey::digit6, mask};
+    case HotKeyAction::captureWindow:
+        return {VirtualKey::digit3, mask};
     }
     return {};
 }

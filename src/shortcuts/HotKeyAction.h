@@ -8,13 +8,16 @@
 #include <array>
 #include <optional>
 
-// The three captures that can be started from anywhere in the system. The
-// order of the cases is the order of settings rows, of registration at start-up
-// and of conflict checks.
-enum class HotKeyAction { captureArea, captureFullScreen, captureScrolling };
+// The captures that can be started from anywhere in the system. The order of
+// the cases is the order of settings rows, of registration at start-up and of
+// conflict checks; a new one goes last, so that the identifiers of the others
+// stay what they were.
+enum class HotKeyAction { captureArea, captureFullScreen, captureScrolling, captureWindow };
 
-inline constexpr std::array<HotKeyAction, 3> allHotKeyActions{
-    HotKeyAction::captureArea, HotKeyAction::captureFullScreen, HotKeyAction::captureScrolling};
+inline constexpr std::size_t hotKeyActionCount = 4;
+inline constexpr std::array<HotKeyAction, hotKeyActionCount> allHotKeyActions{
+    HotKeyAction::captureArea, HotKeyAction::captureFullScreen, HotKeyAction::captureScrolling,
+    HotKeyAction::captureWindow};
 
 // The case name; it is also the persistence key part ("hotkey." + raw value).
 QString rawValue(HotKeyAction action);

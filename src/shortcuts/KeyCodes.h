@@ -28,6 +28,7 @@ inline constexpr quint32 z = 6;
 inline constexpr quint32 c = 8;
 inline constexpr quint32 digit1 = 18;
 inline constexpr quint32 digit2 = 19;
+inline constexpr quint32 digit3 = 20;
 inline constexpr quint32 digit6 = 22;
 inline constexpr quint32 returnKey = 36;
 inline constexpr quint32 space = 49;

@@ -66,8 +66,8 @@ private:
 
     QSettings& m_settings;
     HotKeyCenter& m_center;
-    std::array<Shortcut, 3> m_shortcuts{};
-    std::array<bool, 3> m_failed{};
+    std::array<Shortcut, hotKeyActionCount> m_shortcuts{};
+    std::array<bool, hotKeyActionCount> m_failed{};
     QString m_message;
     bool m_desktopBindsKeys = false;
 };

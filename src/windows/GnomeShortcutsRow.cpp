@@ -39,7 +39,7 @@ void GnomeShortcutsRow::toggle() {
 }
 
 void GnomeShortcutsRow::addCurrentShortcuts() {
-    std::array<Shortcut, 3> shortcuts{};
+    std::array<Shortcut, hotKeyActionCount> shortcuts{};
     for (HotKeyAction action : allHotKeyActions)
         shortcuts[indexOf(action)] = m_settings.shortcut(action);
     m_gnome.add(shortcuts);

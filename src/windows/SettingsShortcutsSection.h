@@ -52,7 +52,7 @@ private:
     void updateMessage();
 
     ShortcutSettings& m_settings;
-    std::array<Row, 3> m_rows{};
+    std::array<Row, hotKeyActionCount> m_rows{};
     QLabel* m_message = nullptr;
     bool m_failuresShown = true;
 };

@@ -157,7 +157,7 @@ WelcomeView::WelcomeView(ShortcutSettings& shortcuts, QWidget* permissionRow, bo
     header->addWidget(arrow, 0, Qt::AlignTop);
     stack->addLayout(header);
 
-    // The three shortcuts.
+    // The shortcuts.
     auto* list = new ShortcutList(this);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(12, 0, 12, 0);
@@ -234,6 +234,8 @@ QString WelcomeView::rowText(HotKeyAction action) {
         return QStringLiteral("Capture the full screen");
     case HotKeyAction::captureScrolling:
         return QStringLiteral("Capture a long page");
+    case HotKeyAction::captureWindow:
+        return QStringLiteral("Capture a window");
     }
     return {};
 }

@@ -58,7 +58,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_look = nullptr;
     QWidget* m_arrow = nullptr;
-    std::array<QLabel*, 3> m_badges{};
+    std::array<QLabel*, hotKeyActionCount> m_badges{};
     QCheckBox* m_login = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_screenshot = nullptr;

@@ -83,11 +83,11 @@ private Q_SLOTS:
         m_app.reset();
     }
 
-    void startUpRegistersTheThreeHotKeysInOrder() {
+    void startUpRegistersTheHotKeysInOrder() {
         m_delegate->didFinishLaunching();
         QCOMPARE(m_app->hotKeys.calls,
                  (QStringList{"register 1 19 768 -> 0", "register 2 18 768 -> 0",
-                              "register 3 22 768 -> 0"}));
+                              "register 3 22 768 -> 0", "register 4 20 768 -> 0"}));
         QVERIFY(m_app->shortcuts.failed().isEmpty());
         QVERIFY(m_delegate->trayIcon());
         QVERIFY(m_delegate->trayIcon()->contextMenu() == m_delegate->trayMenu()->menu());
@@ -98,7 +98,7 @@ private Q_SLOTS:
         m_app->hotKeys.refuse(18, 768, 10);
         m_delegate->didFinishLaunching();
         QCOMPARE(m_app->shortcuts.failed(), QList<HotKeyAction>{HotKeyAction::captureFullScreen});
-        QCOMPARE(m_app->hotKeys.held.size(), 2);
+        QCOMPARE(m_app->hotKeys.held.size(), 3);
         QCOMPARE(m_app->log.lines,
                  QStringList{"Tavik: failed to register hotkey Ctrl+Shift+1, status 10"});
         QVERIFY(m_delegate->trayIcon());
@@ -111,6 +111,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+Shift+2, area") << 19u << false << false;
         QTest::newRow("Ctrl+Shift+1, full screen") << 18u << true << false;
         QTest::newRow("Ctrl+Shift+6, scrolling") << 22u << false << true;
+        // No window list here: the window capture opens as an area one.
+        QTest::newRow("Ctrl+Shift+3, window") << 20u << false << false;
     }
 
     void aHotKeyCapturesAtOnce() {
@@ -153,14 +155,14 @@ private Q_SLOTS:
         m_delegate->didFinishLaunching();
         QVERIFY(m_delegate->trayIcon()->isVisible());
         note({});
-        QCOMPARE(m_events, (QStringList{"hot key 1", "hot key 2", "hot key 3", "updater",
-                                        "move to applications"}));
+        QCOMPARE(m_events, (QStringList{"hot key 1", "hot key 2", "hot key 3", "hot key 4",
+                                        "updater", "move to applications"}));
         m_app->clock.advance(799ms);
-        QCOMPARE(m_events.size(), 5);
+        QCOMPARE(m_events.size(), 6);
         m_app->clock.advance(1ms);
         QCOMPARE(m_events.last(), QStringLiteral("welcome on first launch"));
         m_app->clock.advance(10s);
-        QCOMPARE(m_events.size(), 6);
+        QCOMPARE(m_events.size(), 7);
     }
 
     void aMovedCopyIsNotWelcomedHere() {

@@ -63,8 +63,8 @@ private Q_SLOTS:
         for (const QAction* item : items)
             titles << (item->isSeparator() ? QStringLiteral("---") : shownTitle(item));
         QCOMPARE(titles, (QStringList{"Capture Area", "Capture Full Screen", "Scrolling Capture",
-                                      "---", "Getting Started…", "Check for Updates…", "Settings…",
-                                      "Quit Tavik"}));
+                                      "Capture Window", "---", "Getting Started…",
+                                      "Check for Updates…", "Settings…", "Quit Tavik"}));
         // Every item can be read out.
         for (const QAction* item : items)
             QVERIFY(item->isSeparator() || !shownTitle(item).isEmpty());

@@ -251,9 +251,11 @@ private Q_SLOTS:
         // The editor goes on as after a drag.
         QCOMPARE(editor->isToolbarShown(), selected.has_value());
         QVERIFY(!editor->isSelecting());
-        // A selection made, the windows are offered no more.
+        // A selection made, the windows are offered no more; without one,
+        // the next window is.
         mouse.moveTo(QPointF(60, 60));
-        QCOMPARE(editor->offeredSelection(), std::optional<QRectF>());
+        QCOMPARE(editor->offeredSelection(),
+                 selected ? std::optional<QRectF>() : std::optional<QRectF>(larger));
         QCOMPARE(editor->selection(), selected);
     }
 

@@ -64,9 +64,9 @@ private Q_SLOTS:
     }
 
     void keepsTheStackingOrder() {
-        const Windows mapped = windowsOnScreen(
-            {QRect(0, 0, 10, 10), QRect(5000, 0, 10, 10), QRect(20, 0, 10, 10)},
-            QRect(0, 0, 100, 100), 1, QRectF(0, 0, 100, 100));
+        const Windows mapped =
+            windowsOnScreen({QRect(0, 0, 10, 10), QRect(5000, 0, 10, 10), QRect(20, 0, 10, 10)},
+                            QRect(0, 0, 100, 100), 1, QRectF(0, 0, 100, 100));
         QCOMPARE(mapped, (Windows{QRectF(0, 0, 10, 10), QRectF(20, 0, 10, 10)}));
     }
 
@@ -107,8 +107,7 @@ private Q_SLOTS:
         QTest::newRow("each axis alone: only x near")
             << QRectF(100, 100, 498, 80) << bottomRight << QRectF(100, 100, 500, 80);
         QTest::newRow("left and top moving")
-            << QRectF(503, 103, 200, 200) << (Edge::left | Edge::top)
-            << QRectF(500, 100, 203, 203);
+            << QRectF(503, 103, 200, 200) << (Edge::left | Edge::top) << QRectF(500, 100, 203, 203);
         QTest::newRow("sides that do not move stay")
             << QRectF(503, 103, 150, 150) << bottomRight << QRectF(503, 103, 150, 150);
         // The browser's left side at 400 runs under the terminal all along.

@@ -49,6 +49,9 @@ private Q_SLOTS:
         QTest::newRow("area") << QStringList{"area"} << make(C::area);
         QTest::newRow("fullscreen") << QStringList{"fullscreen"} << make(C::fullScreen);
         QTest::newRow("scrolling") << QStringList{"scrolling"} << make(C::scrolling);
+        QTest::newRow("window") << QStringList{"window"} << make(C::window);
+        QTest::newRow("window --delay 3")
+            << QStringList{"window", "--delay", "3"} << make(C::window, 3);
         QTest::newRow("area --delay 2") << QStringList{"area", "--delay", "2"} << make(C::area, 2);
         QTest::newRow("fullscreen --delay=0.5")
             << QStringList{"fullscreen", "--delay=0.5"} << make(C::fullScreen, 0.5);
@@ -88,6 +91,12 @@ private Q_SLOTS:
             << QStringList{"area", "--delay", "1", "--text"} << textOf(C::area, 1);
         QTest::newRow("--text before the delay")
             << QStringList{"area", "--text", "--delay=2"} << textOf(C::area, 2);
+        QTest::newRow("window --text") << QStringList{"window", "--text"} << textOf(C::window);
+        QTest::newRow("window to standard output")
+            << QStringList{"window", "--output", "-"} << scripted(C::window, "-", false);
+        QTest::newRow("window to a file and the clipboard after a delay")
+            << QStringList{"window", "--clipboard", "--output", "w.png", "--delay", "2"}
+            << scripted(C::window, "/home/u/shots/w.png", true, 2);
     }
 
     void acceptsTheCommands() {
@@ -128,18 +137,23 @@ private Q_SLOTS:
         QTest::newRow("scale alone")
             << QStringList{"--scale", "2"} << "--scale goes with --edit-image";
         QTest::newRow("output for scrolling") << QStringList{"scrolling", "--output", "a.png"}
-                                              << "--output goes with fullscreen or area";
+                                              << "--output goes with fullscreen, area or window";
         QTest::newRow("clipboard for settings")
-            << QStringList{"settings", "--clipboard"} << "--clipboard goes with fullscreen or area";
+            << QStringList{"settings", "--clipboard"}
+            << "--clipboard goes with fullscreen, area or window";
         QTest::newRow("output= for quit")
-            << QStringList{"quit", "--output=-"} << "--output goes with fullscreen or area";
+            << QStringList{"quit", "--output=-"} << "--output goes with fullscreen, area or window";
         QTest::newRow("output without a command")
-            << QStringList{"--output", "a.png"} << "--output goes with fullscreen or area";
+            << QStringList{"--output", "a.png"} << "--output goes with fullscreen, area or window";
         QTest::newRow("output for the image editor")
             << QStringList{"--edit-image", "a.png", "--output", "b.png"}
-            << "--output goes with fullscreen or area";
+            << "--output goes with fullscreen, area or window";
         QTest::newRow("output without value")
             << QStringList{"area", "--output"} << "--output needs a value";
+        QTest::newRow("window without delay value")
+            << QStringList{"window", "--delay"} << "--delay needs a value";
+        QTest::newRow("window with a stray word")
+            << QStringList{"window", "xterm"} << "unexpected argument 'xterm'";
         QTest::newRow("empty output") << QStringList{"area", "--output="}
                                       << "--output takes a file, or - for standard output";
         QTest::newRow("output twice")
@@ -147,9 +161,9 @@ private Q_SLOTS:
         QTest::newRow("clipboard twice") << QStringList{"fullscreen", "--clipboard", "--clipboard"}
                                          << "--clipboard is given twice";
         QTest::newRow("text for scrolling")
-            << QStringList{"scrolling", "--text"} << "--text goes with fullscreen or area";
+            << QStringList{"scrolling", "--text"} << "--text goes with fullscreen, area or window";
         QTest::newRow("text without a command")
-            << QStringList{"--text"} << "--text goes with fullscreen or area";
+            << QStringList{"--text"} << "--text goes with fullscreen, area or window";
         QTest::newRow("text twice")
             << QStringList{"area", "--text", "--text"} << "--text is given twice";
         QTest::newRow("text and a PNG on standard output")
@@ -207,6 +221,9 @@ private Q_SLOTS:
         QTest::newRow("fullscreen 0.25")
             << make(C::fullScreen, 0.25) << QByteArray("fullscreen 0.25\n");
         QTest::newRow("scrolling 3") << make(C::scrolling, 3) << QByteArray("scrolling 3\n");
+        QTest::newRow("window 1.5") << make(C::window, 1.5) << QByteArray("window 1.5\n");
+        QTest::newRow("window to a file") << scripted(C::window, "/tmp/w.png", true)
+                                          << "window 0" + fileWord("/tmp/w.png") + " clipboard\n";
         QTest::newRow("settings") << make(C::settings) << QByteArray("settings\n");
         QTest::newRow("quit") << make(C::quit) << QByteArray("quit\n");
         QTest::newRow("background") << make(C::background) << QByteArray("background\n");

@@ -39,10 +39,11 @@ QString entryValue(const QString& path, const char* key) {
     return text;
 }
 
-std::array<Shortcut, 3> shortcuts(quint32 firstKey) {
+std::array<Shortcut, hotKeyActionCount> shortcuts(quint32 firstKey) {
     using namespace CarbonModifier;
     return {Shortcut{firstKey, command | shift}, Shortcut{VirtualKey::digit1, command | shift},
-            Shortcut{VirtualKey::digit6, command | option}};
+            Shortcut{VirtualKey::digit6, command | option},
+            Shortcut{VirtualKey::digit3, command | shift}};
 }
 
 } // namespace
@@ -139,16 +140,19 @@ private Q_SLOTS:
         const QString area = gnome_keybindings::entryPath(HotKeyAction::captureArea);
         const QString fullScreen = gnome_keybindings::entryPath(HotKeyAction::captureFullScreen);
         const QString scrolling = gnome_keybindings::entryPath(HotKeyAction::captureScrolling);
-        QCOMPARE(user.paths(), QStringList({userPath, area, fullScreen, scrolling}));
+        const QString window = gnome_keybindings::entryPath(HotKeyAction::captureWindow);
+        QCOMPARE(user.paths(), QStringList({userPath, area, fullScreen, scrolling, window}));
         QCOMPARE(entryValue(area, "binding"), QStringLiteral("<Control><Shift>2"));
         QCOMPARE(entryValue(area, "command"), QStringLiteral("'/opt/Tavik/tavik' area"));
         QCOMPARE(entryValue(scrolling, "binding"), QStringLiteral("<Control><Alt>6"));
         QCOMPARE(entryValue(scrolling, "command"), QStringLiteral("'/opt/Tavik/tavik' scrolling"));
+        QCOMPARE(entryValue(window, "binding"), QStringLiteral("<Control><Shift>3"));
+        QCOMPARE(entryValue(window, "command"), QStringLiteral("'/opt/Tavik/tavik' window"));
         QVERIFY(entryValue(fullScreen, "name").startsWith(QLatin1String("Tavik")));
 
         // Adding again updates the entries in place.
         QVERIFY(gnome.add(shortcuts(VirtualKey::s)));
-        QCOMPARE(user.paths(), QStringList({userPath, area, fullScreen, scrolling}));
+        QCOMPARE(user.paths(), QStringList({userPath, area, fullScreen, scrolling, window}));
         QCOMPARE(entryValue(area, "binding"), QStringLiteral("<Control><Shift>s"));
 
         gnome.remove();

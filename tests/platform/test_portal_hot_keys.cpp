@@ -460,9 +460,10 @@ private Q_SLOTS:
         QCOMPARE(session.value(QStringLiteral("session_handle_token")).toString(),
                  QStringLiteral("tavik"));
         const QVariantMap shortcuts = session.value(QStringLiteral("shortcuts")).toMap();
-        QCOMPARE(shortcuts.keys(),
-                 (QStringList{QStringLiteral("capture-area"), QStringLiteral("capture-full-screen"),
-                              QStringLiteral("capture-scrolling")}));
+        QCOMPARE(
+            shortcuts.keys(),
+            (QStringList{QStringLiteral("capture-area"), QStringLiteral("capture-full-screen"),
+                         QStringLiteral("capture-scrolling"), QStringLiteral("capture-window")}));
         QCOMPARE(shortcuts.value(QStringLiteral("capture-full-screen"))
                      .toMap()
                      .value(QStringLiteral("description"))

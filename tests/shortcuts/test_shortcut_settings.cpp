@@ -69,8 +69,9 @@ private Q_SLOTS:
         QCOMPARE(store->shortcut(HotKeyAction::captureArea), (Shortcut{19, cmdShift}));
         QCOMPARE(store->shortcut(HotKeyAction::captureFullScreen), (Shortcut{18, cmdShift}));
         QCOMPARE(store->shortcut(HotKeyAction::captureScrolling), (Shortcut{22, cmdShift}));
+        QCOMPARE(store->shortcut(HotKeyAction::captureWindow), (Shortcut{20, cmdShift}));
         QCOMPARE(hotKeys->calls, (QStringList{"register 1 19 768 -> 0", "register 2 18 768 -> 0",
-                                              "register 3 22 768 -> 0"}));
+                                              "register 3 22 768 -> 0", "register 4 20 768 -> 0"}));
         QVERIFY(store->failed().isEmpty());
         settings->sync();
         QVERIFY(settings->allKeys().isEmpty());
@@ -180,17 +181,17 @@ private Q_SLOTS:
     }
 
     void aRefusedShortcutRollsBack() {
-        settings->setValue(QStringLiteral("hotkey.captureArea"), entry(20, 768));
+        settings->setValue(QStringLiteral("hotkey.captureArea"), entry(21, 768));
         auto store = makeStore();
         store->registerAll();
         hotKeys->refuse(0, CarbonModifier::command, 10);
         QVERIFY(!store->setShortcut({0, CarbonModifier::command}, HotKeyAction::captureArea));
         QCOMPARE(store->message(),
                  QStringLiteral("Ctrl+A is taken by the system or another app. Try another one."));
-        QCOMPARE(store->shortcut(HotKeyAction::captureArea), (Shortcut{20, 768}));
-        QCOMPARE(hotKeys->held.value(1), (FakeHotKeys::Combination{20, 768}));
+        QCOMPARE(store->shortcut(HotKeyAction::captureArea), (Shortcut{21, 768}));
+        QCOMPARE(hotKeys->held.value(1), (FakeHotKeys::Combination{21, 768}));
         QVERIFY(!store->hasFailed(HotKeyAction::captureArea));
-        QCOMPARE(storedOnDisk(HotKeyAction::captureArea), QVariant(entry(20, 768)));
+        QCOMPARE(storedOnDisk(HotKeyAction::captureArea), QVariant(entry(21, 768)));
         QCOMPARE(log->lines, QStringList{"Tavik: failed to register hotkey Ctrl+A, status 10"});
     }
 
@@ -227,7 +228,7 @@ private Q_SLOTS:
 
     void resetRemovesTheEntryAndRegistersTheFactoryShortcut() {
         auto store = makeStore();
-        QVERIFY(store->setShortcut({20, cmdShift}, HotKeyAction::captureScrolling));
+        QVERIFY(store->setShortcut({21, cmdShift}, HotKeyAction::captureScrolling));
         QVERIFY(storedOnDisk(HotKeyAction::captureScrolling).isValid());
         QVERIFY(!store->setShortcut({19, cmdShift}, HotKeyAction::captureScrolling));
         QVERIFY(!store->message().isEmpty());

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(accessibleName(button), QStringLiteral("Add to GNOME Shortcuts"));
 
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(gnomeState.paths.size(), 4);
+        QCOMPARE(gnomeState.paths.size(), 5); // the user's own and Tavik's four
         QCOMPARE(gnomeState.entries.value(areaPath).binding, QStringLiteral("<Control><Shift>2"));
         QCOMPARE(gnomeState.entries.value(areaPath).command,
                  QStringLiteral("'/usr/bin/tavik' area"));

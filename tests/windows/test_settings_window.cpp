@@ -63,7 +63,7 @@ private:
     QVariant stored(HotKeyAction action) const {
         return app->settings.value(ShortcutSettings::settingsKey(action));
     }
-    bool allThreeHeld() const { return app->hotKeys.held.keys() == QList<quint32>{1, 2, 3}; }
+    bool allHeld() const { return app->hotKeys.held.keys() == QList<quint32>{1, 2, 3, 4}; }
 
     void showWindow() {
         SettingsServices services{app->shortcuts, loginItem,     app->capture,
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::keyClick(area, Qt::Key_Escape);
         QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
         QVERIFY(!area->isRecording());
-        QVERIFY(allThreeHeld());
+        QVERIFY(allHeld());
         QCOMPARE(app->shortcuts.message(), QString());
         QCOMPARE(beeps, 0);
     }
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QTest::mouseClick(area, Qt::LeftButton);
         QTest::mouseClick(area, Qt::LeftButton);
         QVERIFY(!area->isRecording());
-        QVERIFY(allThreeHeld());
+        QVERIFY(allHeld());
     }
 
     void aKeyThatCannotFormAShortcutBeepsAndRecordingGoesOn() {
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(stored(HotKeyAction::captureArea).toMap().value("keyCode").toUInt(), keyA);
         QCOMPARE(app->hotKeys.held.value(1),
                  (FakeHotKeys::Combination{keyA, CarbonModifier::command}));
-        QVERIFY(allThreeHeld());
+        QVERIFY(allHeld());
     }
 
     void anotherActionsShortcutIsRefusedWithTheMessage() {
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(
             message->text(),
             QStringLiteral("Ctrl+Shift+1 is already used for \u201CCapture full screen\u201D."));
-        QVERIFY(allThreeHeld());
+        QVERIFY(allHeld());
         // A new recording starts afresh.
         QTest::mouseClick(area, Qt::LeftButton);
         QVERIFY(!message->isVisible());
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QTest::mouseClick(area, Qt::LeftButton);
         window()->close();
         QVERIFY(!area->isRecording());
-        QVERIFY(allThreeHeld());
+        QVERIFY(allHeld());
         // A key press after closing goes nowhere near the store.
         QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(app->shortcuts.shortcut(HotKeyAction::captureArea),
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::keyClick(full, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(full->text(), QStringLiteral("Ctrl+K"));
         QCOMPARE(area->text(), QStringLiteral("Ctrl+Shift+2"));
-        QVERIFY(allThreeHeld());
+        QVERIFY(allHeld());
     }
 
     // What the button says beside its name: the keys, that it listens, and

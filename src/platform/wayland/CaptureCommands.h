@@ -18,6 +18,8 @@ inline QString captureCommandWord(HotKeyAction action) {
         return QStringLiteral("fullscreen");
     case HotKeyAction::captureScrolling:
         return QStringLiteral("scrolling");
+    case HotKeyAction::captureWindow:
+        return QStringLiteral("window");
     }
     return {};
 }

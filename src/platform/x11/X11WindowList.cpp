@@ -75,8 +75,7 @@ void X11WindowList::internAtoms() {
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto& [name, atom] : atoms)
-        cookies.push_back(
-            xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name));
+        cookies.push_back(xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name));
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         const auto reply = answer(xcb_intern_atom_reply, m_connection, cookies[i]);
         *atoms[i].second = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -88,9 +87,9 @@ std::vector<quint32> X11WindowList::rootWindowProperty(quint32 property, quint32
                                                        quint32 longest) {
     if (property == XCB_ATOM_NONE)
         return {};
-    const auto reply = answer(
-        xcb_get_property_reply, m_connection,
-        xcb_get_property(m_connection, 0, m_root, property, type, 0, longest));
+    const auto reply =
+        answer(xcb_get_property_reply, m_connection,
+               xcb_get_property(m_connection, 0, m_root, property, type, 0, longest));
     return cardinals(reply.get(), longest);
 }
 

@@ -17,7 +17,7 @@ bool GnomeShortcuts::isAdded() const {
     return false;
 }
 
-bool GnomeShortcuts::add(const std::array<Shortcut, 3>& shortcuts) {
+bool GnomeShortcuts::add(const std::array<Shortcut, hotKeyActionCount>& shortcuts) {
     if (!isAvailable())
         return false;
     // The entries first, then the list: GNOME reads an entry when its path

@@ -23,7 +23,7 @@ public:
     bool isAdded() const;
     // Adds or updates the three entries with these shortcuts (indexed by
     // action); false, adding nothing, when GNOME's settings are not here.
-    bool add(const std::array<Shortcut, 3>& shortcuts);
+    bool add(const std::array<Shortcut, hotKeyActionCount>& shortcuts);
     void remove();
 
 private:

@@ -36,6 +36,8 @@ QString portalShortcutId(HotKeyAction action) {
         return QStringLiteral("capture-full-screen");
     case HotKeyAction::captureScrolling:
         return QStringLiteral("capture-scrolling");
+    case HotKeyAction::captureWindow:
+        return QStringLiteral("capture-window");
     }
     return {};
 }

@@ -26,6 +26,9 @@ struct AppHooks {
     std::function<bool()> dismissMoveOffer;
     // Whether a tray host shows Tavik's icon and menu now; none: it does.
     std::function<bool()> hasTray;
+    // "Close All Pins", and whether any pin is up to close; none: no pins.
+    std::function<void()> closeAllPins;
+    std::function<bool()> hasPins;
 };
 
 // Calls `fn` when it is set.

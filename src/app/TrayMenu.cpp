@@ -20,6 +20,14 @@ TrayMenu::TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture, cons
         });
         m_captures[indexOf(action)] = item;
     }
+    // With the captures it goes with. Greyed out while no pin is up; asked
+    // as the menu opens, since pins come and go without it.
+    m_closeAllPins = m_menu->addAction(QStringLiteral("Close All Pins"));
+    connect(m_closeAllPins, &QAction::triggered, this,
+            [hook = hooks.closeAllPins] { callHook(hook); });
+    m_closeAllPins->setEnabled(hooks.hasPins && hooks.hasPins());
+    connect(m_menu.get(), &QMenu::aboutToShow, this,
+            [this, hasPins = hooks.hasPins] { m_closeAllPins->setEnabled(hasPins && hasPins()); });
     m_menu->addSeparator();
     const auto addItem = [this](const QString& title, std::function<void()> hook) {
         QAction* item = m_menu->addAction(title);

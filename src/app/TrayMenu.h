@@ -21,13 +21,15 @@ class ShortcutSettings;
 class TrayMenu final : public QObject {
     Q_OBJECT
 public:
-    // Uses the hooks showWelcome, checkForUpdates, showSettings and quit.
+    // Uses the hooks showWelcome, checkForUpdates, showSettings, quit,
+    // closeAllPins and hasPins (asked each time the menu opens).
     TrayMenu(ShortcutSettings& shortcuts, CaptureController& capture, const AppHooks& hooks,
              QObject* parent = nullptr);
     ~TrayMenu() override;
 
     QMenu* menu() const { return m_menu.get(); }
     QAction* captureAction(HotKeyAction action) const;
+    QAction* closeAllPinsAction() const { return m_closeAllPins; }
     QAction* gettingStartedAction() const { return m_gettingStarted; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* settingsAction() const { return m_settings; }
@@ -50,6 +52,7 @@ private:
     ShortcutSettings& m_shortcuts;
     std::unique_ptr<QMenu> m_menu;
     QAction* m_captures[hotKeyActionCount] = {};
+    QAction* m_closeAllPins = nullptr;
     QAction* m_gettingStarted = nullptr;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_settings = nullptr;

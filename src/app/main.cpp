@@ -9,6 +9,8 @@
 #include "app/TrayMenu.h"
 #include "capture/CaptureAlert.h"
 #include "capture/CaptureController.h"
+#include "capture/PinBoard.h"
+#include "capture/PinSettings.h"
 #include "capture/Relaunch.h"
 #include "capture/ScreenRecordingDenied.h"
 #include "installation/MoveToApplications.h"
@@ -197,6 +199,17 @@ int main(int argc, char** argv) {
     CaptureController::installShared(&controller);
     controller.setEditorOutputs(&editorOutputs());
     controller.setTextRecognizer(&textRecognizer());
+    PinBoard pins(
+        editorOutputs(), SystemClock::shared(),
+        [&controller](StoredCapture capture, double delaySeconds) {
+            return controller.reopenCapture(std::move(capture), delaySeconds);
+        },
+        platform->windowPlacer.get(), platform->devicePixelGeometry.get());
+    pins.setHidesInCaptures([&defaults] { return hidesPinsInCaptures(defaults); });
+    controller.setPinning([&pins](StoredCapture capture, QImage shown, QScreen* screen) {
+        pins.pin(std::move(capture), std::move(shown), screen);
+    });
+    controller.setKeptOutOfCaptures(&pins);
 
     DesktopUpdateNotices updateNotices;
     Updater updater(network(), defaults, SystemClock::shared(), bundle, updateNotices);
@@ -237,6 +250,8 @@ int main(int argc, char** argv) {
     hooks.moveToApplicationsIfNeeded = [&mover] { return mover.moveToApplicationsIfNeeded(); };
     hooks.quit = [] { QCoreApplication::quit(); };
     hooks.dismissMoveOffer = [&mover] { return mover.dismissAlerts(); };
+    hooks.closeAllPins = [&pins] { pins.closeAll(); };
+    hooks.hasPins = [&pins] { return !pins.pins().isEmpty(); };
     AppDelegate delegate(ShortcutSettings::shared(), CaptureController::shared(),
                          SystemClock::shared(), hooks);
     if (isWaylandSession(environment)) {

@@ -9,6 +9,7 @@
 #include "platform/CaptureTrace.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
+#include "platform/PassingWindows.h"
 #include "platform/WindowList.h"
 #include "recognition/TextRecognizer.h"
 
@@ -104,6 +105,8 @@ bool CaptureController::reopenCapture(StoredCapture capture, double delaySeconds
     if (isBusy() || capture.image.isNull())
         return false;
     m_isCapturing = true;
+    if (takeDownKeptOut())
+        delaySeconds = std::max(delaySeconds, menuCaptureDelay);
     QTimer::singleShot(0, this, [this, delaySeconds, capture = std::move(capture)]() mutable {
         runReopen(delaySeconds, std::move(capture));
     });
@@ -128,8 +131,10 @@ QCoro::Task<> CaptureController::runReopen(double delaySeconds, StoredCapture ca
         co_return;
     if (!screen) {
         co_await handleFailure(noDisplay());
-        if (self)
+        if (self) {
             m_isCapturing = false;
+            restoreKeptOutWhenIdle();
+        }
         co_return;
     }
     const double screenScale = screen->devicePixelRatio();
@@ -160,7 +165,8 @@ void CaptureController::request(CaptureKind kind, double delaySeconds,
         return;
     traceCaptureStep("capture requested");
     m_isCapturing = true;
-    if (m_giveWay && m_giveWay())
+    const bool gaveWay = m_giveWay && m_giveWay();
+    if (takeDownKeptOut() || gaveWay)
         delaySeconds = std::max(delaySeconds, menuCaptureDelay);
     // The capture runs as a task of its own, never inside the caller (a menu
     // action or a hot key dispatch).
@@ -248,6 +254,7 @@ QCoro::Task<> CaptureController::runCapture(double delaySeconds, CaptureKind kin
             co_return;
     }
     m_isCapturing = false;
+    restoreKeptOutWhenIdle();
 }
 
 QCoro::Task<ScreenCaptureResult> CaptureController::captureScreenImage(QScreen& screen) {
@@ -300,8 +307,10 @@ OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, 
         // Cleared in a later task, so that a scrolling capture started by the
         // same dismissal is in place first and no request slips in between.
         QTimer::singleShot(0, self, [self, generation] {
-            if (self && self->m_overlayGeneration == generation)
+            if (self && self->m_overlayGeneration == generation) {
                 self->m_overlay.reset();
+                self->restoreKeptOutWhenIdle();
+            }
         });
     };
     traceCaptureStep("overlay creating");
@@ -309,6 +318,13 @@ OverlayWindow* CaptureController::presentOverlay(QImage image, QScreen* screen, 
         new OverlayWindow(screen, std::move(image), kind, onScroll, onClose, m_overlayGeometry);
     traceCaptureStep("overlay created");
     window->editor()->setOutputs(m_outputs);
+    if (m_pinning) {
+        window->editor()->onPin = [self, screen = QPointer<QScreen>(screen)](StoredCapture capture,
+                                                                             QImage shown) {
+            if (self && self->m_pinning)
+                self->m_pinning(std::move(capture), std::move(shown), screen);
+        };
+    }
     window->editor()->setTextRecognizer(m_recognizer);
     if (!windows.empty())
         window->setWindows(windows);
@@ -360,10 +376,26 @@ void CaptureController::startScrollCapture(QScreen* screen, QRect rect) {
     QPointer<CaptureController> self(this);
     const quint64 generation = ++m_scrollGeneration;
     auto onEnd = [self, generation] {
-        if (self && self->m_scrollGeneration == generation)
+        if (self && self->m_scrollGeneration == generation) {
             self->m_scrollSession.reset();
+            self->restoreKeptOutWhenIdle();
+        }
     };
     m_scrollSession.reset(m_makeScrollingCapture(screen, rect, onEnd).release());
     if (m_scrollSession)
         m_scrollSession->start();
+}
+
+bool CaptureController::takeDownKeptOut() {
+    if (!m_keptOut || m_keptOutDown)
+        return false;
+    m_keptOutDown = m_keptOut->hideForShot();
+    return m_keptOutDown;
+}
+
+void CaptureController::restoreKeptOutWhenIdle() {
+    if (!m_keptOutDown || isBusy())
+        return;
+    m_keptOutDown = false;
+    m_keptOut->showAfterShot();
 }

@@ -20,6 +20,7 @@ class Desktop;
 class DevicePixelGeometry;
 class EditorOutputs;
 class OverlayWindow;
+class PassingWindows;
 class QScreen;
 class TextRecognizer;
 class WindowList;
@@ -95,6 +96,18 @@ public:
     // waits for a menu.
     void setGiveWay(std::function<bool()> giveWay) { m_giveWay = std::move(giveWay); }
 
+    // Where the editor's Pin action sends the selection (the capture without
+    // its marks, its area relative to `screen`, and as shown with them);
+    // none: the action beeps.
+    using Pinning = std::function<void(StoredCapture capture, QImage shown, QScreen* screen)>;
+    void setPinning(Pinning pinning) { m_pinning = std::move(pinning); }
+
+    // Windows of this program that the user keeps out of captures (the pins,
+    // when asked to): taken off the screen as each capture is taken on, with
+    // the wait a menu has, and shown again once it is over (the editor
+    // closed, a scrolling capture ended). Outlives the controller.
+    void setKeptOutOfCaptures(PassingWindows* windows) { m_keptOut = windows; }
+
     // The screen a capture starting now would take: the first listed screen
     // that holds the pointer, else the primary screen, else the first one.
     QScreen* screenUnderPointer() const;
@@ -119,6 +132,10 @@ private:
     };
 
     bool isBusy() const { return m_overlay || m_scrollSession || m_isCapturing; }
+    // Takes the windows kept out of captures down; true when any was up.
+    bool takeDownKeptOut();
+    // Puts them back once nothing is in progress.
+    void restoreKeptOutWhenIdle();
     void request(CaptureKind kind, double delaySeconds, std::shared_ptr<CallerCapture> caller = {});
     QCoro::Task<> runCapture(double delaySeconds, CaptureKind kind,
                              std::shared_ptr<CallerCapture> caller);
@@ -144,6 +161,9 @@ private:
     EditorOutputs* m_outputs = nullptr;
     TextRecognizer* m_recognizer = nullptr;
     std::function<bool()> m_giveWay;
+    Pinning m_pinning;
+    PassingWindows* m_keptOut = nullptr;
+    bool m_keptOutDown = false;
 
     std::unique_ptr<OverlayWindow, DeleteLater> m_overlay;
     bool m_isCapturing = false;

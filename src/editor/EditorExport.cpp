@@ -78,6 +78,34 @@ void EditorView::copyLinkAndFinish() {
     deliverLink(outputs, std::move(output->png), output->pixelSize, shownOn, recentName);
 }
 
+void EditorView::pinAndFinish() {
+    m_textField.commit();
+    const SelectionScene scene{
+        .screenImage = screenImage(),
+        .bounds = bounds(),
+        .scale = scale(),
+        .selection = selection(),
+        .annotations = annotations(),
+    };
+    const std::optional<QImage> shown = onPin ? renderSelectionImage(scene) : std::nullopt;
+    const std::optional<UnmarkedSelection> unmarked =
+        shown ? unmarkedSelection(scene) : std::nullopt;
+    if (!unmarked) {
+        m_outputs ? m_outputs->beep() : QApplication::beep();
+        return;
+    }
+    // The area both images were cut to, in whole points: the pin's place.
+    const QRectF captured(bounds().topLeft(), screenImage().deviceIndependentSize());
+    const QRectF area = *exportArea(selection(), bounds().intersected(captured));
+    StoredCapture capture{unmarked->pixels, scale(), area, unmarked->marks};
+    if (m_outputs)
+        keepRecent(*this, *m_outputs);
+    // onFinish may delete this view.
+    const auto pin = onPin;
+    finish();
+    pin(std::move(capture), *shown);
+}
+
 void EditorView::saveAndFinish() {
     m_textField.commit();
     const std::optional<RenderedSelection> output = renderOutput(*this, m_outputs);
@@ -88,19 +116,7 @@ void EditorView::saveAndFinish() {
     keepRecent(*this, outputs);
     // The editor covers the screen: it goes before the dialog opens.
     finish();
-    const std::optional<QString> path = outputs.chooseSavePath(proposedSaveName(outputs.now()));
-    if (!path) {
-        // The editor is gone: a cancelled dialog must not take the capture with it.
-        outputs.copyImageThenToast(output->png, notSavedMessage, shownOn);
-        return;
-    }
-    if (const std::optional<QString> failure = writeFileAtomically(*path, output->png)) {
-        // The editor is gone; without this the capture would be lost.
-        outputs.copyImage(output->png);
-        outputs.alert(*failure, savedToClipboardInstead);
-        return;
-    }
-    outputs.toast(savedMessage, shownOn);
+    outputs.saveImage(output->png, shownOn);
 }
 
 void EditorView::cancel() {

@@ -30,6 +30,9 @@ bool EditorView::handleKeyEvent(QKeyEvent* event) {
         case Qt::Key_C:
             shift ? copyTextAndFinish() : copyImageAndFinish();
             return true;
+        case Qt::Key_P:
+            pinAndFinish();
+            return true;
         case Qt::Key_Z:
             shift ? redo() : undo();
             return true;

@@ -89,6 +89,8 @@ void EditorToolbar::build() {
                                       QStringLiteral("Scrolling capture of this area"),
                                       act(&Host::requestScrollCapture)));
     row1->addWidget(makeSeparator(), 0, Qt::AlignVCenter);
+    row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("pin")),
+                                      QStringLiteral("Pin (Ctrl+P)"), act(&Host::pinAndFinish)));
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("square.and.arrow.down")),
                                       QStringLiteral("Save (Ctrl+S)"), act(&Host::saveAndFinish)));
     row1->addWidget(makeToolbarButton(symbolIcon(QStringLiteral("doc.on.doc")),

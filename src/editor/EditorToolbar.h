@@ -38,6 +38,7 @@ public:
         virtual void copyImageAndFinish() = 0;
         virtual void copyTextAndFinish() = 0;
         virtual void copyLinkAndFinish() = 0;
+        virtual void pinAndFinish() = 0;
         virtual void cancel() = 0;
         // The open text field, or null: a click on the toolbar leaves the
         // typing in it.

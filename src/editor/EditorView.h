@@ -9,6 +9,7 @@
 #include "editor/MarksLayer.h"
 #include "editor/SelectionGeometry.h"
 #include "editor/SelectionGuide.h"
+#include "editor/StoredCapture.h"
 
 #include <functional>
 #include <optional>
@@ -37,6 +38,10 @@ public:
 
     std::function<void()> onFinish;
     std::function<void(QRect)> onScrollCapture;
+    // The Pin action: the selection without its marks (its area relative to
+    // this view's screen), and as shown, with the marks drawn in. None: the
+    // action beeps, as there is nowhere to pin.
+    std::function<void(StoredCapture capture, QImage shown)> onPin;
     bool startsScrollOnSelect = false;
     // A script waits for the text (`tavik area --text`): each selection made
     // is read at once, as "Copy text" reads it.
@@ -101,6 +106,7 @@ public:
     void copyImageAndFinish() override;
     void copyLinkAndFinish() override;
     void saveAndFinish() override;
+    void pinAndFinish() override;
     void cancel() override;
     // "Copy text": reads the selection's own pixels (without the marks) on
     // the recognizer's thread while the editor stays usable; the text goes to

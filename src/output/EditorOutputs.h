@@ -38,6 +38,11 @@ public:
     // that never lands says nothing.
     void copyImageThenToast(const QByteArray& png, const QString& message, QScreen* screen);
     void copyTextThenToast(const QString& text, const QString& message, QScreen* screen);
+    // Asks where to save `png`, writes it there and says so in a toast on
+    // `screen`. Nothing is lost on the way: a cancelled dialog puts it on the
+    // clipboard (and says that), a failed write too, with the file system's
+    // reason in an alert.
+    void saveImage(const QByteArray& png, QScreen* screen);
     // A short confirmation near the bottom of `screen` (or the primary screen).
     virtual void toast(const QString& message, QScreen* screen) = 0;
     // The link of the uploaded image. Failures are logged by the uploader.

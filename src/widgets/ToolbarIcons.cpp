@@ -129,6 +129,14 @@ const QHash<QString, Drawing>& drawings() {
              p.drawLine(QPointF(12.5, 10.5), QPointF(12.5, 17.5));
              p.drawPath(polyline({{9.5, 14.5}, {12.5, 17.5}, {15.5, 14.5}}));
          }},
+        {QStringLiteral("pin"),
+         [](QPainter& p) {
+             // A push pin standing on its point: the grip, its flared
+             // collar and the needle.
+             p.drawLine(QPointF(8, 3), QPointF(16, 3));
+             p.drawPath(polyline({{10, 3}, {10, 9}, {6.5, 13.5}, {17.5, 13.5}, {14, 9}, {14, 3}}));
+             p.drawLine(QPointF(12, 13.5), QPointF(12, 21));
+         }},
         {QStringLiteral("square.and.arrow.down"),
          [](QPainter& p) {
              p.drawPath(polyline({{8.5, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {15.5, 9}}));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/SettingsGeneralSection.h"
 
+#include "capture/PinSettings.h"
 #include "output/RecentCaptures.h"
 #include "platform/LoginItem.h"
 #include "windows/SettingsStyle.h"
@@ -34,6 +35,14 @@ SettingsGeneralSection::SettingsGeneralSection(LoginItem& loginItem, RecentCaptu
     : SettingsGeneralSection(loginItem, parent) {
     m_textLanguages = new TextLanguagesRow(settings, languagePacks, QLocale::system(), this);
     layout()->addWidget(m_textLanguages);
+    m_hidePins = new QCheckBox(QStringLiteral("Hide pins in captures"), this);
+    m_hidePins->setAccessibleName(m_hidePins->text());
+    m_hidePins->setToolTip(QStringLiteral(
+        "Leave pinned captures out of new captures instead of taking them with the screen"));
+    m_hidePins->setChecked(hidesPinsInCaptures(settings));
+    layout()->addWidget(m_hidePins);
+    connect(m_hidePins, &QCheckBox::toggled, this,
+            [&settings](bool on) { setHidesPinsInCaptures(settings, on); });
     if (!recent)
         return;
     m_keepRecent = new QCheckBox(QStringLiteral("Keep recent captures"), this);

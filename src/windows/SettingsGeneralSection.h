@@ -11,8 +11,9 @@ class RecentCaptures;
 class TextLanguagesRow;
 
 // "General": the switch that starts Tavik at login, and why the last change
-// of it failed; with a history of recent captures, the switch that keeps it;
-// the languages "Copy text" reads.
+// of it failed; whether pinned captures are left out of later captures; with
+// a history of recent captures, the switch that keeps it; the languages
+// "Copy text" reads.
 class SettingsGeneralSection final : public QGroupBox {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
     // None without a history.
     QCheckBox* keepRecentSwitch() const { return m_keepRecent; }
     TextLanguagesRow* textLanguagesRow() const { return m_textLanguages; }
+    // None without the settings.
+    QCheckBox* hidePinsSwitch() const { return m_hidePins; }
 
 private:
     void setLaunchAtLogin(bool on);
@@ -36,4 +39,5 @@ private:
     QLabel* m_error = nullptr;
     QCheckBox* m_keepRecent = nullptr;
     TextLanguagesRow* m_textLanguages = nullptr;
+    QCheckBox* m_hidePins = nullptr;
 };

@@ -34,6 +34,7 @@ class TestTrayMenu final : public QObject {
     std::unique_ptr<TrayMenu> m_menu;
     int m_quits = 0;
     QStringList m_asked;
+    bool m_pinsUp = true;
 
 private Q_SLOTS:
     void init() {
@@ -50,6 +51,9 @@ private Q_SLOTS:
         hooks.checkForUpdates = [this] { m_asked << "check for updates"; };
         hooks.startUpdater = [this] { m_asked << "start updater"; };
         hooks.quit = [this] { ++m_quits; };
+        hooks.closeAllPins = [this] { m_asked << "close all pins"; };
+        hooks.hasPins = [this] { return m_pinsUp; };
+        m_pinsUp = true;
         m_menu = std::make_unique<TrayMenu>(m_app->shortcuts, m_app->controller, hooks);
     }
     void cleanup() {
@@ -63,7 +67,7 @@ private Q_SLOTS:
         for (const QAction* item : items)
             titles << (item->isSeparator() ? QStringLiteral("---") : shownTitle(item));
         QCOMPARE(titles, (QStringList{"Capture Area", "Capture Full Screen", "Scrolling Capture",
-                                      "Capture Window", "---", "Getting Started…",
+                                      "Capture Window", "Close All Pins", "---", "Getting Started…",
                                       "Check for Updates…", "Settings…", "Quit Tavik"}));
         // Every item can be read out.
         for (const QAction* item : items)
@@ -96,6 +100,7 @@ private Q_SLOTS:
         QTest::newRow("Check for Updates…")
             << "Check for Updates…" << QStringList{"check for updates"};
         QTest::newRow("Settings…") << "Settings…" << QStringList{"settings"};
+        QTest::newRow("Close All Pins") << "Close All Pins" << QStringList{"close all pins"};
     }
 
     void eachItemAsksForItsWindow() {
@@ -114,6 +119,18 @@ private Q_SLOTS:
         QVERIFY(!menu->isVisible());
         QVERIFY(!m_app->controller.isCapturing());
         QCOMPARE(m_quits, 0);
+    }
+
+    // Offered only while a pin is up, as the menu opens.
+    void closeAllPinsFollowsThePins() {
+        QMenu* menu = m_menu->menu();
+        for (const bool up : {false, true, false}) {
+            m_pinsUp = up;
+            menu->popup(QPoint(10, 10));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QCOMPARE(m_menu->closeAllPinsAction()->isEnabled(), up);
+            menu->hide();
+        }
     }
 
     void settingsIsCtrlComma() {

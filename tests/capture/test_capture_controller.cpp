@@ -8,6 +8,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeScreenCapture.h"
 #include "platform/fake/FakeWindowList.h"
+#include "platform/PassingWindows.h"
 #include "support/FakeEditorOutputs.h"
 #include "support/FakeTextRecognizer.h"
 #include "support/MouseDriver.h"
@@ -31,6 +32,19 @@ public:
     void start() override { started = true; }
     std::function<void()> onEnd;
     bool started = false;
+};
+
+// Windows of the program's own that report each time they are taken down
+// and put back.
+class RecordedPassingWindows final : public PassingWindows {
+public:
+    bool hideForShot() override {
+        calls << QStringLiteral("hide");
+        return up;
+    }
+    void showAfterShot() override { calls << QStringLiteral("show"); }
+    QStringList calls;
+    bool up = true;
 };
 
 QImage filled(QSize size, QColor color) {
@@ -640,6 +654,82 @@ private Q_SLOTS:
         settle();
         QVERIFY(m_controller->overlay());
         QVERIFY(!m_controller->reopenCapture(stored));
+    }
+
+    // The editor's Pin hands the selection on with the screen it was taken on.
+    void pinHandsTheSelectionOnWithItsScreen() {
+        QList<QRectF> areas;
+        QList<QScreen*> screens;
+        m_controller->setPinning([&](StoredCapture capture, QImage shown, QScreen* screen) {
+            areas << capture.area;
+            screens << screen;
+            QCOMPARE(shown.size(), QSize(300, 200));
+        });
+        m_desktop->pointAt(QStringLiteral("right"));
+        openOverlay();
+        OverlayWindow* overlay = m_controller->overlay();
+        overlay->editor()->setSelection(QRectF(10, 20, 300, 200));
+        QTest::keyClick(overlay->editor(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(areas, QList<QRectF>{QRectF(10, 20, 300, 200)});
+        QCOMPARE(screens, QList<QScreen*>{FakeDesktop::named("right")});
+        QVERIFY(!overlay->isVisible());
+        settle();
+        QVERIFY(isIdle());
+    }
+
+    // Windows kept out of captures leave the screen as a capture is taken on
+    // (with a menu's wait for them to go) and come back once it is over.
+    void keptOutWindowsAreDownForTheWholeCapture_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("area, pins up") << "area" << true;
+        QTest::newRow("area, none up") << "area" << false;
+        QTest::newRow("scrolling, pins up") << "scrolling" << true;
+        QTest::newRow("reopened, pins up") << "reopen" << true;
+        QTest::newRow("failed, pins up") << "failed" << true;
+    }
+    void keptOutWindowsAreDownForTheWholeCapture() {
+        QFETCH(QString, kind);
+        QFETCH(bool, up);
+        RecordedPassingWindows pins;
+        pins.up = up;
+        m_controller->setKeptOutOfCaptures(&pins);
+        if (kind == "failed")
+            m_capture->error = ScreenCaptureError{ScreenCaptureError::Kind::other, "Boom", 5};
+        if (kind == "reopen")
+            QVERIFY(m_controller->reopenCapture(
+                StoredCapture{filled({10, 10}, Qt::yellow), 1, QRectF(5, 5, 10, 10), {}}, 0));
+        else if (kind == "scrolling")
+            m_controller->captureScrolling(0);
+        else
+            m_controller->captureArea(0);
+        QCOMPARE(pins.calls, QStringList{"hide"});
+        settle();
+        // Taken only once they had a menu's time to leave the screen.
+        const auto taken = [&] { return !m_capture->calls.isEmpty() || !m_alerts.isEmpty(); };
+        QCOMPARE(taken(), !up);
+        m_clock->advance(std::chrono::milliseconds(qint64(menuCaptureDelay * 1000)));
+        settle();
+        QVERIFY(taken());
+        QCOMPARE(pins.calls, QStringList{"hide"});
+        if (kind == "failed") {
+            m_clock->advance(1000ms); // the alert is read
+        } else {
+            OverlayWindow* overlay = m_controller->overlay();
+            QVERIFY(overlay);
+            if (kind == "scrolling") {
+                MouseDriver(overlay->editor()).drag({10, 10}, {310, 410});
+                settle();
+                QCOMPARE(pins.calls, QStringList{"hide"});
+                m_session->onEnd();
+            } else {
+                overlay->editor()->cancel();
+                QCOMPARE(pins.calls, QStringList{"hide"});
+            }
+        }
+        settle();
+        QVERIFY(isIdle());
+        QCOMPARE(pins.calls, up ? (QStringList{"hide", "show"}) : QStringList{"hide"});
     }
 
     // Last: it unplugs "lower", which the tests above need.

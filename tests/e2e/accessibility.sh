@@ -95,7 +95,8 @@ echo "ok: settings window"
 wait_for 10 overlay_up || fail "tavik area opened no overlay"
 drag_area 200 200 600 400
 tree check '^Tavik$' 'Arrow' 'Line' 'Rectangle' 'Pen' 'Marker' 'Text' 'Numbered steps' 'Blur' \
-    'Scrolling capture of this area' 'Save' 'Copy image' 'Copy text' 'Copy link' 'Cancel' 'Undo' 'Redo' \
+    'Scrolling capture of this area' 'Pin' 'Save' 'Copy image' 'Copy text' 'Copy link' 'Cancel' \
+    'Undo' 'Redo' \
     'Color' 'Size' || fail "the editor has unnamed controls"
 checked() { tree states '^Tavik$' "$1" | grep -x checked >/dev/null; }
 checked Arrow || fail "the first tool is not shown as chosen"

@@ -240,6 +240,60 @@ private Q_SLOTS:
         QCOMPARE(o.outputs.beeps, 1);
     }
 
+    // Ctrl+P hands the selection on as shown (what Ctrl+C would copy) and
+    // without its marks, which go with it relative to the selection, then
+    // ends the editor.
+    void ctrlPPinsTheSelectionAndFinishes() {
+        Outputs o;
+        o.view->setAnnotations(
+            {Annotation{.tool = Tool::rectangle, .points = {{60, 50}, {120, 90}}}});
+        std::optional<StoredCapture> pinned;
+        QImage shown;
+        o.view->onPin = [&](StoredCapture capture, QImage image) {
+            QCOMPARE(o.finished, 1); // the editor is gone before the pin shows
+            pinned = std::move(capture);
+            shown = std::move(image);
+        };
+        QTest::keyClick(o.view, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(pinned);
+        QCOMPARE(o.finished, 1);
+        QCOMPARE(pinned->area, QRectF(50, 40, 250, 200));
+        QCOMPARE(pinned->scale, 2.0);
+        QCOMPARE(pinned->image.size(), exported);
+        QCOMPARE(pinned->image.pixelColor(20, 20), QColor(40, 90, 160)); // no mark drawn in
+        QCOMPARE(pinned->marks[0].points, (QList<QPointF>{{10, 10}, {70, 50}}));
+        // As shown: the very pixels Ctrl+C copies.
+        o.view->setSelection(QRectF(50, 40, 250, 200));
+        QTest::keyClick(o.view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 decoded(o.outputs.clipboardImage).convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(shown.pixelColor(20, 20) != QColor(40, 90, 160)); // the mark is in
+        QVERIFY(o.outputs.toasts == QStringList{QStringLiteral("Image copied")});
+    }
+
+    // With nowhere to pin (an editor opened on a file) or nothing selected,
+    // Ctrl+P beeps and the editor stays.
+    void pinWithoutSelectionOrBoardBeeps_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("board");
+        QTest::newRow("no selection") << false << true;
+        QTest::newRow("no board") << true << false;
+    }
+    void pinWithoutSelectionOrBoardBeeps() {
+        QFETCH(bool, selected);
+        QFETCH(bool, board);
+        Outputs o;
+        if (!selected)
+            o.view->setSelection(std::nullopt);
+        int pins = 0;
+        if (board)
+            o.view->onPin = [&](StoredCapture, QImage) { ++pins; };
+        QTest::keyClick(o.view, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(o.outputs.beeps, 1);
+        QCOMPARE(o.finished, 0);
+        QCOMPARE(pins, 0);
+    }
+
     void escapeCancelsWithoutOutput() {
         Outputs o;
         QTest::keyClick(o.view, Qt::Key_Escape);

@@ -187,11 +187,11 @@ private Q_SLOTS:
         }
         QCOMPARE(tips, (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
                                     "Numbered steps", "Blur (hide private info)",
-                                    "Scrolling capture of this area", "Save (Ctrl+S)",
-                                    "Copy image (Ctrl+C)", "Copy text (Ctrl+Shift+C)",
-                                    "Copy link (Enter)", "Cancel (Esc)", "Undo (Ctrl+Z)",
-                                    "Redo (Ctrl+Shift+Z)"}));
-        QCOMPARE(rows.count(rows.first()), 14);
+                                    "Scrolling capture of this area", "Pin (Ctrl+P)",
+                                    "Save (Ctrl+S)", "Copy image (Ctrl+C)",
+                                    "Copy text (Ctrl+Shift+C)", "Copy link (Enter)", "Cancel (Esc)",
+                                    "Undo (Ctrl+Z)", "Redo (Ctrl+Shift+Z)"}));
+        QCOMPARE(rows.count(rows.first()), 15);
         QVERIFY(rows.last() > rows.first());
         for (ClosureButton* b : e.buttons()) {
             QCOMPARE(b->size(), QSize(30, 28));
@@ -214,10 +214,10 @@ private Q_SLOTS:
             names << accessibleText(b, QAccessible::Name);
             QCOMPARE(accessibleText(b, QAccessible::Description), b->toolTip());
         }
-        QCOMPARE(names,
-                 (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
-                              "Numbered steps", "Blur", "Scrolling capture of this area", "Save",
-                              "Copy image", "Copy text", "Copy link", "Cancel", "Undo", "Redo"}));
+        QCOMPARE(names, (QStringList{"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
+                                     "Numbered steps", "Blur", "Scrolling capture of this area",
+                                     "Pin", "Save", "Copy image", "Copy text", "Copy link",
+                                     "Cancel", "Undo", "Redo"}));
         QCOMPARE(accessibleText(e.slider(), QAccessible::Name), QStringLiteral("Size"));
         QCOMPARE(accessibleRole(e.slider()), QAccessible::Slider);
         QCOMPARE(accessibleText(e.strip(), QAccessible::Name), QStringLiteral("Color"));
@@ -294,9 +294,10 @@ private Q_SLOTS:
         Overlay o;
         QCOMPARE(o.focused(), o.editor());
         QList<QWidget*> expected;
-        for (const char* name : {"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text",
-                                 "Numbered steps", "Blur", "Scrolling capture of this area", "Save",
-                                 "Copy image", "Copy text", "Copy link", "Cancel", "Undo", "Redo"})
+        for (const char* name :
+             {"Arrow", "Line", "Rectangle", "Pen", "Marker", "Text", "Numbered steps", "Blur",
+              "Scrolling capture of this area", "Pin", "Save", "Copy image", "Copy text",
+              "Copy link", "Cancel", "Undo", "Redo"})
             expected << o.button(QString::fromLatin1(name));
         expected << o.toolbar()->findChild<ColorStripView*>()
                  << o.toolbar()->findChild<ClosureSlider*>() << o.editor();

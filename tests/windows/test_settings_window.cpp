@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/AppFixture.h"
 
+#include "capture/PinSettings.h"
 #include "output/RecentCaptures.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeSystemTray.h"
@@ -440,6 +441,20 @@ private Q_SLOTS:
         keep->click();
         QVERIFY(recent.isKeeping());
         QCOMPARE(app->settings.value(QLatin1String(keepRecentCapturesKey)), QVariant(true));
+    }
+
+    // Pins are part of what a capture shows until the user says otherwise,
+    // and the switch says what the settings file holds.
+    void theHidePinsSwitchIsOffUntilTurnedOn() {
+        QCheckBox* hide = window()->generalSection()->hidePinsSwitch();
+        QCOMPARE(accessibleName(hide), QStringLiteral("Hide pins in captures"));
+        QVERIFY(!hide->isChecked());
+        QVERIFY(!hidesPinsInCaptures(app->settings));
+        QTest::mouseClick(hide, Qt::LeftButton, {}, QPoint(8, hide->height() / 2));
+        QVERIFY(hide->isChecked());
+        QVERIFY(hidesPinsInCaptures(app->settings));
+        QTest::mouseClick(hide, Qt::LeftButton, {}, QPoint(8, hide->height() / 2));
+        QVERIFY(!hidesPinsInCaptures(app->settings));
     }
 
     // Uploads.

@@ -3,6 +3,7 @@
 
 #include "platform/CaptureTrace.h"
 #include "platform/LargeImage.h"
+#include "platform/ShownInCaptures.h"
 #include "platform/x11/ScreenMatching.h"
 #include "platform/x11/X11WindowStack.h"
 
@@ -489,7 +490,9 @@ void X11ScreenCapture::leaveOutOwnWindows(const QRect& rootRect, QImage& image) 
     std::vector<OwnWindow> own;
     bool over = false;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible() || !window->handle())
+        // A pin is what the user sees: it stays in the picture like the
+        // windows of other programs.
+        if (!window->isVisible() || !window->handle() || isShownInCaptures(*window))
             continue;
         // Qt's points to root pixels: each screen keeps its top-left corner
         // in pixels and scales from there; a part pixel counts as covered.

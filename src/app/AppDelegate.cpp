@@ -127,6 +127,9 @@ void AppDelegate::handle(const CommandLine& request, const CaptureReply& reply) 
     case CommandLine::Command::quit:
         callHook(m_hooks.quit);
         break;
+    case CommandLine::Command::recent:
+        callHook(m_hooks.reopenLatestCapture);
+        break;
     case CommandLine::Command::background:
     case CommandLine::Command::help:
     case CommandLine::Command::version:

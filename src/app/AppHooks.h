@@ -29,6 +29,8 @@ struct AppHooks {
     // "Close All Pins", and whether any pin is up to close; none: no pins.
     std::function<void()> closeAllPins;
     std::function<bool()> hasPins;
+    // `tavik recent`: the newest recent capture, reopened in the editor.
+    std::function<void()> reopenLatestCapture;
 };
 
 // Calls `fn` when it is set.

@@ -85,6 +85,13 @@ void TrayMenu::showNotice(const QString& text, const QString& explanation) {
     m_notice->setStatusTip(explanation);
 }
 
+void TrayMenu::showRecentCaptures(QMenu* recent) {
+    QAction* afterCaptures =
+        m_menu->actions().value(m_menu->actions().indexOf(m_captures[hotKeyActionCount - 1]) + 1);
+    m_menu->insertSeparator(afterCaptures);
+    m_menu->insertMenu(afterCaptures, recent);
+}
+
 void TrayMenu::refresh() {
     // The text after a tab is drawn in the menu's shortcut column. The
     // system-wide hot key does the work; the menu only shows it, in the same

@@ -40,6 +40,10 @@ public:
     void showNotice(const QString& text, const QString& explanation);
     QAction* noticeAction() const { return m_notice; }
 
+    // Puts `recent` (which outlives this menu) below the captures, in a
+    // group of its own.
+    void showRecentCaptures(QMenu* recent);
+
     static QString title(HotKeyAction action);
     // What is shown beside a capture item: the shortcut in the desktop's
     // words, or nothing for a shortcut a menu cannot show as a key

@@ -6,6 +6,8 @@
 #include "app/EditImageCommand.h"
 #include "app/PinIcon.h"
 #include "app/QtSystemTray.h"
+#include "app/RecentCaptureReopen.h"
+#include "app/RecentCapturesMenu.h"
 #include "app/TrayMenu.h"
 #include "capture/CaptureAlert.h"
 #include "capture/CaptureController.h"
@@ -20,6 +22,8 @@
 #include "launch/CommandLine.h"
 #include "launch/SingleInstance.h"
 #include "output/DesktopEditorOutputs.h"
+#include "output/OutputMessages.h"
+#include "output/RecentCaptures.h"
 #include "platform/AppBundle.h"
 #include "platform/ApplicationId.h"
 #include "platform/Clock.h"
@@ -97,6 +101,12 @@ TextRecognizer& textRecognizer() {
     return recognizer;
 }
 
+// The history of recent captures, kept by every editor's outputs.
+RecentCaptures& recentCaptures() {
+    static RecentCaptures recent(RecentCaptures::standardFolder(), SyslogSystemLog::shared());
+    return recent;
+}
+
 int editImage(int argc, char** argv, const CommandLine& request) {
     QApplication app(argc, argv);
     setIdentity();
@@ -158,6 +168,10 @@ int main(int argc, char** argv) {
     ToastCenter::shared().setDesktopNotifications(platform->desktopNotifications.get());
     HotKeys::installShared(platform->hotKeys.get());
     editorOutputs().setClipboardWriter(platform->clipboardWriter.get());
+    QSettings recentSettings;
+    recentCaptures().setKeeping(
+        recentSettings.value(QLatin1String(keepRecentCapturesKey), true).toBool());
+    editorOutputs().setRecentCaptures(&recentCaptures());
     GnomeShortcuts* gnome = platform->wayland.gnomeShortcuts.get();
     ShortcutSettings::shared().setDesktopBindsKeys(gnome && gnome->isAvailable());
 
@@ -232,6 +246,7 @@ int main(int argc, char** argv) {
                                       platform->wayland.screenshotPermission.get()};
     settingsServices.tray = &systemTray;
     settingsServices.textLanguagePacks = installedLanguages(languagePackFolder());
+    settingsServices.recentCaptures = &recentCaptures();
     settingsServices.trayMenuItems = {[&hooks] { callHook(hooks.showWelcome); },
                                       [&hooks] { callHook(hooks.checkForUpdates); },
                                       [&hooks] { callHook(hooks.quit); }};
@@ -241,6 +256,27 @@ int main(int argc, char** argv) {
         ShortcutSettings::shared(), defaults, loginItem, controller, ScreenCapture::shared(),
         SystemClock::shared(), systemTray, platform->wayland.screenshotPermission.get()});
 
+    // A recent capture reopens over the screen under the pointer, where it
+    // was taken; the menu has to be gone from the screen first.
+    const auto reopenRecent = [&controller](const RecentCaptureEntry& entry) {
+        reopenRecentCapture(controller, entry, menuCaptureDelay);
+    };
+    RecentCapturesMenu recentMenu(
+        recentCaptures(), SystemClock::shared(),
+        RecentCapturesMenuActions{reopenRecent, [](const QUrl& link) {
+                                      editorOutputs().copyTextThenToast(
+                                          link.toString(QUrl::FullyEncoded),
+                                          linkCopiedMessage(link),
+                                          CaptureController::shared().screenUnderPointer());
+                                  }});
+    hooks.reopenLatestCapture = [&controller] {
+        const QList<RecentCaptureEntry> newest = recentCaptures().entries(1);
+        if (newest.isEmpty())
+            showToast(QStringLiteral("No recent captures"), controller.screenUnderPointer(),
+                      defaultToastSeconds);
+        else
+            reopenRecentCapture(controller, newest.first(), 0);
+    };
     hooks.showSettings = [&settingsWindow] { settingsWindow.show(); };
     hooks.showWelcome = [&welcome] { welcome.show(); };
     hooks.showWelcomeOnFirstLaunch = [&welcome] { return welcome.showOnFirstLaunch(); };
@@ -284,6 +320,8 @@ int main(int argc, char** argv) {
                              delegate.handle(received, reply);
                      });
     delegate.didFinishLaunching();
+    if (delegate.trayMenu())
+        delegate.trayMenu()->showRecentCaptures(recentMenu.menu());
     systemTray.setIcon(delegate.trayIcon());
     launching = false;
     delegate.handleLaunchRequest(request);

@@ -206,13 +206,15 @@ ParsedCommandLine parseCommandLine(const QStringList& args, const QString& worki
     }
     if (const auto capture = captureCommand(first))
         return parseCapture(*capture, args, workingFolder);
-    if (first == QLatin1String("settings") || first == QLatin1String("quit")) {
+    if (first == QLatin1String("settings") || first == QLatin1String("quit") ||
+        first == QLatin1String("recent")) {
         if (args.size() > 1 && isScriptOption(args[1]))
             return refuseScriptOption(args[1]);
         if (args.size() > 1)
             return refuse(QStringLiteral("unexpected argument '%1'").arg(args[1]));
         return {only(first == QLatin1String("settings") ? CommandLine::Command::settings
-                                                        : CommandLine::Command::quit),
+                     : first == QLatin1String("quit")   ? CommandLine::Command::quit
+                                                        : CommandLine::Command::recent),
                 {}};
     }
     if (first.startsWith(QLatin1String("--edit-image")) ||
@@ -242,6 +244,7 @@ QString usageText() {
         "                          capture the window that has the keyboard\n"
         "  scrolling [--delay S]   capture an area longer than the screen\n"
         "  settings                open the settings window\n"
+        "  recent                  reopen the newest recent capture in the editor\n"
         "  quit                    end the running copy\n"
         "\n"
         "Options:\n"
@@ -311,6 +314,8 @@ QByteArray encodeRequest(const CommandLine& request) {
         return "settings\n";
     case CommandLine::Command::quit:
         return "quit\n";
+    case CommandLine::Command::recent:
+        return "recent\n";
     case CommandLine::Command::background:
         return "background\n";
     case CommandLine::Command::help:
@@ -333,6 +338,8 @@ std::optional<CommandLine> decodeRequest(const QByteArray& line) {
             return only(CommandLine::Command::settings);
         if (word == "quit")
             return only(CommandLine::Command::quit);
+        if (word == "recent")
+            return only(CommandLine::Command::recent);
         if (word == "background")
             return only(CommandLine::Command::background);
         return std::nullopt;

@@ -30,6 +30,8 @@ struct CommandLine {
         window,
         settings,
         quit,
+        // `tavik recent`: the newest recent capture, reopened in the editor.
+        recent,
         help,
         version,
         // Developer aid: the editor over an image file.

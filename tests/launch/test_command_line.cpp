@@ -59,6 +59,7 @@ private Q_SLOTS:
             << QStringList{"scrolling", "--delay", "0"} << make(C::scrolling, 0);
         QTest::newRow("settings") << QStringList{"settings"} << make(C::settings);
         QTest::newRow("quit") << QStringList{"quit"} << make(C::quit);
+        QTest::newRow("recent") << QStringList{"recent"} << make(C::recent);
         QTest::newRow("--help") << QStringList{"--help"} << make(C::help);
         QTest::newRow("-h after a command") << QStringList{"area", "-h"} << make(C::help);
         QTest::newRow("--version") << QStringList{"--version"} << make(C::version);
@@ -143,6 +144,8 @@ private Q_SLOTS:
             << "--clipboard goes with fullscreen, area or window";
         QTest::newRow("output= for quit")
             << QStringList{"quit", "--output=-"} << "--output goes with fullscreen, area or window";
+        QTest::newRow("recent with a number")
+            << QStringList{"recent", "3"} << "unexpected argument '3'";
         QTest::newRow("output without a command")
             << QStringList{"--output", "a.png"} << "--output goes with fullscreen, area or window";
         QTest::newRow("output for the image editor")
@@ -226,6 +229,7 @@ private Q_SLOTS:
                                           << "window 0" + fileWord("/tmp/w.png") + " clipboard\n";
         QTest::newRow("settings") << make(C::settings) << QByteArray("settings\n");
         QTest::newRow("quit") << make(C::quit) << QByteArray("quit\n");
+        QTest::newRow("recent") << make(C::recent) << QByteArray("recent\n");
         QTest::newRow("background") << make(C::background) << QByteArray("background\n");
         QTest::newRow("to standard output")
             << scripted(C::fullScreen, "-", false) << QByteArray("fullscreen 0 stdout\n");
@@ -261,6 +265,7 @@ private Q_SLOTS:
         QTest::newRow("delay not a number") << QByteArray("area nan\n");
         QTest::newRow("extra word") << QByteArray("area 1 2\n");
         QTest::newRow("quit with argument") << QByteArray("quit now\n");
+        QTest::newRow("recent with argument") << QByteArray("recent 1\n");
         QTest::newRow("empty") << QByteArray("\n");
         QTest::newRow("relative file") << "area 0" + fileWord("a.png") + "\n";
         QTest::newRow("file holding NUL") << "area 0" + fileWord(QByteArray("/a\0b", 4)) + "\n";

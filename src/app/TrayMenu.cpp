@@ -86,8 +86,8 @@ void TrayMenu::showNotice(const QString& text, const QString& explanation) {
 }
 
 void TrayMenu::showRecentCaptures(QMenu* recent) {
-    QAction* afterCaptures =
-        m_menu->actions().value(m_menu->actions().indexOf(m_captures[hotKeyActionCount - 1]) + 1);
+    // Below the captures and "Close All Pins", which goes with them.
+    QAction* afterCaptures = m_menu->actions().value(m_menu->actions().indexOf(m_closeAllPins) + 1);
     m_menu->insertSeparator(afterCaptures);
     m_menu->insertMenu(afterCaptures, recent);
 }

@@ -158,10 +158,11 @@ private Q_SLOTS:
         for (const QAction* item : tray.menu()->actions())
             titles << (item->isSeparator() ? QStringLiteral("---")
                                            : item->text().section(u'\t', 0, 0));
-        QCOMPARE(titles.mid(0, 8), (QStringList{"Capture Area", "Capture Full Screen",
-                                                "Scrolling Capture", "Capture Window", "---",
-                                                "Recent Captures", "---", "Getting Started…"}));
-        QCOMPARE(tray.menu()->actions()[5]->menu(), m_menu->menu());
+        QCOMPARE(titles.mid(0, 9),
+                 (QStringList{"Capture Area", "Capture Full Screen", "Scrolling Capture",
+                              "Capture Window", "Close All Pins", "---", "Recent Captures", "---",
+                              "Getting Started…"}));
+        QCOMPARE(tray.menu()->actions()[6]->menu(), m_menu->menu());
     }
 };
 

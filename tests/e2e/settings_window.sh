@@ -24,7 +24,7 @@ autostart=$XDG_CONFIG_HOME/autostart/app.tavik.Tavik.desktop
 # of the footer (shown without a tray) from the bottom, as the captions above
 # them come and go.
 recorder_area=(198 51)
-login_switch_from_bottom=(30 188)
+login_switch_from_bottom=(30 267)
 quit_from_bottom_right=(40 12)
 
 # 1. With nothing running, `tavik settings` starts Tavik and shows the window;

@@ -30,6 +30,7 @@ only=${TAVIK_TEXT_SCROLL_CASES:-.}
 keep=${TAVIK_TEXT_SCROLL_KEEP:-}
 
 app_pid=
+app_title=
 e2e_cleanup() { [[ -z $app_pid ]] || kill "$app_pid" 2>/dev/null; }
 
 # --- The pages ---------------------------------------------------------------
@@ -81,16 +82,24 @@ EOF
 # --- The applications --------------------------------------------------------
 
 # "x y w h" of window ID's inside (without the window manager's frame).
+# Never without an id: xwininfo would then wait for a click on a window.
 client_geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    [[ -n $1 ]] || return 1
+    timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
         /^  Width/ { w = $NF } /^  Height/ { h = $NF } END { print x, y, w, h }'
 }
 
 # Waits for the window titled $1 and moves it to X, Y; its id is `app_window`.
 place_window() {
     local title=$1 x=$2 y=$3
-    wait_for 15 bash -c "xdotool search --onlyvisible --name '^$title\$' >/dev/null 2>&1" || return 1
-    app_window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+    app_title=$title
+    app_window=
+    for _ in $(seq 75); do
+        app_window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+        [[ -z $app_window ]] || break
+        sleep 0.2
+    done
+    [[ -n $app_window ]] || return 1
     xdotool windowmove "$app_window" "$x" "$y"
     # The window manager's frame puts the inside a little off X, Y: wait for
     # the place to hold instead.
@@ -170,11 +179,16 @@ open_chromium() {
     area=($((x + 4 * s)) $((y + 4 * s)) $((w - 28 * s)) $((h - 8 * s)))
 }
 
+# Also waits for the window to go: the next case's application has the same
+# title, and its search must not find this one.
 close_app() {
     [[ -z $app_pid ]] && return
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=
+    [[ -z $app_title ]] ||
+        wait_for 10 bash -c "! xdotool search --onlyvisible --name '^$app_title\$' >/dev/null 2>&1" || true
+    app_title=
 }
 
 # --- One case ------------------------------------------------------------------
@@ -237,7 +251,11 @@ one_case() {
     clear_clipboard
     timeout 30 "$tavik" scrolling || { echo "tavik scrolling exited with $?"; return 1; }
     wait_for 5 overlay_up || { echo "tavik scrolling opened no overlay"; return 1; }
+    # With Alt held: the area lies a few pixels inside the application's
+    # window, and its edges would otherwise snap to the window's.
+    xdotool keydown alt
     drag_area "$x" "$y" "$w" "$h"
+    xdotool keyup alt
     wait_for 5 overlay_gone || { echo "the overlay stayed up after the drag"; return 1; }
     # The auto-scroll ends by itself at the page's end; the page then stays put.
     grab moved "$dir/frames/0000.png" "$x" "$y" "$w" "$h" 10 || { echo "the auto-scroll never moved the page"; return 1; }

@@ -79,7 +79,9 @@ done
 echo "ok: the panel over the area, drawn in $seen of 10 looks while the capture ran"
 wait_for 60 at_end || fail "auto-scroll never reached the end of the page (at $(scroll_y) of $(max_scroll))"
 atspi shown '^Done' 10 >/dev/null || fail "the panel never said the capture was done"
-panel_drawn 750 1016 || fail "the panel is not drawn once the capture waits for the choice"
+# The panel says "Done" to a screen reader a moment before the frame that
+# shows it reaches the screen.
+wait_for 5 panel_drawn 750 1016 || fail "the panel is not drawn once the capture waits for the choice"
 copy_and_compare over-the-area 1100
 
 "$tavik" quit
